@@ -1,0 +1,62 @@
+// The steps that turn a 32-bit colour picture into what the handheld's 160 x 160 grey screen shows.
+//
+// Every step works on a depth-32 raster (bytes blue, green, red, spare) and is one pass without allocation.
+// The arithmetic is fixed to the bit: single-precision weights and steps, double-precision products,
+// truncating divisions, so that the desktop program and tavirel-convert give the same bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/raster_image.h"
+
+namespace handheld {
+
+inline constexpr std::int32_t kBoxSide = 161;    // shorter side of every fitted picture
+inline constexpr std::int32_t kWindowSide = 160;  // the part shown and written
+inline constexpr std::uint32_t kMask4Levels = 63;
+inline constexpr std::uint32_t kMask16Levels = 15;
+
+struct FittedSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The size of raster's picture scaled so that its shorter side is 161 (the long side truncated).
+FittedSize FitSize(const CRasterImage& raster);
+
+// Nearest-neighbour copy of the whole source onto the whole (already created) target.
+void Resample(const CRasterImage& source, CRasterImage& target);
+
+// floor((B * 0.114f + G * 0.587f) + R * 0.299f) into all four bytes of every pixel.
+void ToGrey(CRasterImage& raster);
+
+// ((v - 127) * c) / 128 + 127, clamped, on every byte.
+void ApplyContrast(CRasterImage& raster, std::uint8_t contrast);
+
+// v + b - 127, clamped, on every byte.
+void ApplyBrightness(CRasterImage& raster, std::uint8_t brightness);
+
+// Bytes 1 to 3 of every pixel to zero, so each pixel reads as its grey value in a 32-bit accumulator.
+void ClearColourBytes(CRasterImage& raster);
+
+// Error diffusion with the low mask bits as error; the last row and column are not quantised.
+void Dither(CRasterImage& raster, std::uint32_t mask);
+inline void Dither4(CRasterImage& raster) {
+    Dither(raster, kMask4Levels);
+}
+inline void Dither16(CRasterImage& raster) {
+    Dither(raster, kMask16Levels);
+}
+
+// Every 32-bit pixel value above 255 becomes 255.
+void ClampLevels(CRasterImage& raster);
+
+// Byte 0 of every pixel into bytes 1, 2 and 3.
+void SpreadGrey(CRasterImage& raster);
+
+// Rebuilds converted from source (the fitted colour picture): fit, create, resample, then the grey steps in
+// their fixed order. False, with converted empty, when source holds no picture or converted cannot be created.
+bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t contrast, std::uint8_t brightness,
+             bool sixteen_levels);
+
+}  // namespace handheld

@@ -1,0 +1,193 @@
+// The one place that talks to libjpeg: file source, error manager with a recovery point, scanline copy.
+//
+// The recovery point is a setjmp in each of the two small functions that call into the library. Their frames
+// hold nothing with a destructor, so the longjmp out of the library skips no C++ clean-up; every object that
+// must be freed (the decompression object, the row buffer) lives in LoadJpeg's frame, which no longjmp crosses.
+#include "imaging/jpeg_loader.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+// jerror.h gives the library's own message codes and the macros that raise them.
+#include <jerror.h>
+
+#include "imaging/memory_block.h"
+#include "platform/message_presenter.h"
+
+namespace {
+
+constexpr std::uint32_t kInputBufferSize = 4096;
+constexpr const char* kLibraryCaption = "JPEG Library Error";
+
+// The library's standard error manager extended by the recovery point that error_exit returns to.
+struct ErrorManager {
+    jpeg_error_mgr pub;   // the library's fields and methods
+    std::jmp_buf recovery;  // where error_exit goes instead of returning into the library
+};
+
+// A data source reading an open operating-system file through a 4096-byte buffer.
+struct FileSource {
+    jpeg_source_mgr pub;          // the library's fields and methods
+    platform::FileHandle file;    // the file being read, not owned
+    JOCTET* buffer;               // kInputBufferSize bytes from the permanent pool
+    boolean start_of_file;        // nothing read yet: an empty read means an empty file
+};
+
+void PresentLibraryMessage(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    platform::ShowErrorMessage(text, kLibraryCaption);
+}
+
+[[noreturn]] void ExitToRecoveryPoint(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->recovery, 1);
+}
+
+void InitSource(j_decompress_ptr cinfo) {
+    reinterpret_cast<FileSource*>(cinfo->src)->start_of_file = TRUE;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    std::uint32_t got = 0;
+    if (!platform::ReadFromFile(source->file, source->buffer, kInputBufferSize, got))
+        got = 0;
+    if (got == 0) {
+        if (source->start_of_file)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // An inserted end-of-image marker lets the library finish what it has.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = got;
+    source->start_of_file = FALSE;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = cinfo->src;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        (*source->fill_input_buffer)(cinfo);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void InstallFileSource(j_decompress_ptr cinfo, platform::FileHandle file) {
+    auto* source = static_cast<FileSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+    source->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferSize));
+    source->file = file;
+    source->start_of_file = TRUE;
+    source->pub.init_source = InitSource;
+    source->pub.fill_input_buffer = FillInputBuffer;
+    source->pub.skip_input_data = SkipInputData;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = TermSource;
+    source->pub.bytes_in_buffer = 0;
+    source->pub.next_input_byte = nullptr;
+    cinfo->src = &source->pub;
+}
+
+// Everything the library touches during one decode, with no destructors, so a longjmp may leave it anywhere.
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorManager error;
+};
+
+// Destroys the decompression object on every way out of LoadJpeg.
+class DecoderCleanup {
+public:
+    explicit DecoderCleanup(Decoder& decoder) : decoder_(decoder) {}
+    ~DecoderCleanup() { jpeg_destroy_decompress(&decoder_.cinfo); }
+    DecoderCleanup(const DecoderCleanup&) = delete;
+    DecoderCleanup& operator=(const DecoderCleanup&) = delete;
+
+private:
+    Decoder& decoder_;
+};
+
+bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
+    if (setjmp(decoder.error.recovery))
+        return false;
+    jpeg_create_decompress(&decoder.cinfo);
+    InstallFileSource(&decoder.cinfo, file);
+    jpeg_read_header(&decoder.cinfo, TRUE);
+    return true;
+}
+
+// Copies one decoded scanline into a raster row: grey into all three colour bytes, RGB as blue, green, red.
+void CopyScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, int components) {
+    if (components == 1) {
+        for (JDIMENSION x = 0; x < width; ++x, out += 4)
+            out[0] = out[1] = out[2] = in[x];
+        return;
+    }
+    for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+bool DecodeRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& raster) {
+    if (setjmp(decoder.error.recovery))
+        return false;
+    jpeg_decompress_struct& cinfo = decoder.cinfo;
+    std::uint8_t* raster_row = raster.GetBits();
+    jpeg_start_decompress(&cinfo);
+    const std::uint32_t stride = raster.GetStride();
+    // No parameter was changed, so the output matches the header; refuse anything else rather than let the
+    // library write past the row buffer or the raster.
+    if (cinfo.output_width != cinfo.image_width || cinfo.output_components != cinfo.num_components ||
+        cinfo.output_height != static_cast<JDIMENSION>(raster.GetHeight()))
+        return false;
+    JSAMPROW rows[1] = {row_buffer};
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        CopyScanline(row_buffer, raster_row, cinfo.output_width, cinfo.output_components);
+        raster_row += stride;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
+    Decoder decoder{};
+    decoder.cinfo.err = jpeg_std_error(&decoder.error.pub);
+    decoder.error.pub.error_exit = ExitToRecoveryPoint;
+    decoder.error.pub.output_message = PresentLibraryMessage;
+    DecoderCleanup cleanup(decoder);
+
+    if (!ReadHeader(decoder, file))
+        return false;
+
+    const JDIMENSION width = decoder.cinfo.image_width;
+    const JDIMENSION height = decoder.cinfo.image_height;
+    constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signed
+    if (width > kLargestSide || height > kLargestSide ||
+        !raster.Create(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 32))
+        return false;
+
+    const int components = decoder.cinfo.num_components;
+    if (components != 1 && components != 3)
+        return false;
+
+    CMemoryBlock row_buffer(width * static_cast<std::uint32_t>(components));
+    if (!row_buffer.IsAllocated())
+        return false;
+    return DecodeRows(decoder, row_buffer.Lock(), raster);
+}

@@ -1,0 +1,65 @@
+// Operating-system file handles: unshared opens, exact-count reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A Win32 HANDLE or a POSIX descriptor, carried as a number so that no system header leaks out.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+// Opens an existing file for exclusive use (no sharing on Windows). kNoFile on failure.
+FileHandle OpenExistingFile(const char* path, FileAccess access);
+
+// Creates a file for writing, replacing any file of that name, for exclusive use. kNoFile on failure.
+FileHandle CreateFileForWriting(const char* path);
+
+// Reads at most count bytes at the current position; got receives how many came. False on an error.
+bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& got);
+
+// Writes exactly count bytes; false when the system took fewer or failed.
+bool WriteToFile(FileHandle file, const void* buffer, std::uint32_t count);
+
+// Moves the position to offset bytes from the start.
+bool SeekFile(FileHandle file, std::uint32_t offset);
+
+// The file's size in bytes.
+bool GetFileSize(FileHandle file, std::uint64_t& size);
+
+// Closes the handle; kNoFile is ignored.
+void CloseFile(FileHandle file);
+
+bool FileExists(const char* path);
+bool DeleteFileAt(const char* path);
+
+// Renames from to to, replacing an existing to in one step.
+bool MoveFileReplacing(const char* from, const char* to);
+
+// The cause of the last failed call of this thread, in words ("Permission denied", ...).
+std::string LastErrorText();
+
+// Owns a handle for one scope.
+class ScopedFile {
+public:
+    explicit ScopedFile(FileHandle file = kNoFile) : file_(file) {}
+    ~ScopedFile() { CloseFile(file_); }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+
+    FileHandle Get() const { return file_; }
+    bool IsOpen() const { return file_ != kNoFile; }
+    // Closes now; false when the close itself reported an error is not distinguished here.
+    void Close() {
+        CloseFile(file_);
+        file_ = kNoFile;
+    }
+
+private:
+    FileHandle file_;
+};
+
+}  // namespace platform

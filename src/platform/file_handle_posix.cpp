@@ -1,0 +1,95 @@
+// POSIX files behind the platform file handle.
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+FileHandle OpenExistingFile(const char* path, FileAccess access) {
+    int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
+    int fd = ::open(path, flags | O_CLOEXEC);
+    return fd < 0 ? kNoFile : fd;
+}
+
+FileHandle CreateFileForWriting(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? kNoFile : fd;
+}
+
+bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& got) {
+    got = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = ::read(static_cast<int>(file), out + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+bool WriteToFile(FileHandle file, const void* buffer, std::uint32_t count) {
+    const auto* in = static_cast<const char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(static_cast<int>(file), in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+bool SeekFile(FileHandle file, std::uint32_t offset) {
+    return ::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool GetFileSize(FileHandle file, std::uint64_t& size) {
+    struct stat st {};
+    if (::fstat(static_cast<int>(file), &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kNoFile)
+        ::close(static_cast<int>(file));
+}
+
+bool FileExists(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DeleteFileAt(const char* path) {
+    return ::unlink(path) == 0;
+}
+
+bool MoveFileReplacing(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+std::string LastErrorText() {
+    return std::strerror(errno);
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// Win32 files behind the platform file handle: CreateFileA with no sharing.
+#include "platform/file_handle.h"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+HANDLE ToHandle(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+FileHandle FromHandle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+}  // namespace
+
+FileHandle OpenExistingFile(const char* path, FileAccess access) {
+    DWORD rights = access == FileAccess::Read    ? GENERIC_READ
+                   : access == FileAccess::Write ? GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE;
+    return FromHandle(CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle CreateFileForWriting(const char* path) {
+    return FromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& got) {
+    DWORD n = 0;
+    BOOL ok = ReadFile(ToHandle(file), buffer, count, &n, nullptr);
+    got = n;
+    return ok != FALSE;
+}
+
+bool WriteToFile(FileHandle file, const void* buffer, std::uint32_t count) {
+    DWORD n = 0;
+    if (!WriteFile(ToHandle(file), buffer, count, &n, nullptr))
+        return false;
+    if (n != count) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    return true;
+}
+
+bool SeekFile(FileHandle file, std::uint32_t offset) {
+    return SetFilePointer(ToHandle(file), static_cast<LONG>(offset), nullptr, FILE_BEGIN) == offset;
+}
+
+bool GetFileSize(FileHandle file, std::uint64_t& size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(ToHandle(file), &value))
+        return false;
+    size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kNoFile)
+        CloseHandle(ToHandle(file));
+}
+
+bool FileExists(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DeleteFileAt(const char* path) {
+    return DeleteFileA(path) != FALSE;
+}
+
+bool MoveFileReplacing(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+std::string LastErrorText() {
+    DWORD code = GetLastError();
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
+        text[--n] = '\0';
+    if (n == 0)
+        return "system error " + std::to_string(code);
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// CConduitActionDialog: the conduit's own HotSync action dialog (four choices and a set-as-default box).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace conduit {
+
+// Resource ids of the dialog template in hesperin_conduit.rc.
+inline constexpr int kActionDialogId = 400;
+inline constexpr int kConduitNameText = 402;
+// The four choices, index 0 to 3. Choices 1 and 2 (one side overwriting the other) mean nothing to a
+// download-only conduit, so controls 405 and 406 are shown disabled.
+inline constexpr int kFirstChoiceControl = 404;
+inline constexpr int kChoiceCount = 4;
+inline constexpr int kSetAsDefaultBox = 408;
+
+class CConduitActionDialog {
+  public:
+    // module holds the dialog template; parent may be null.
+    CConduitActionDialog(HINSTANCE module, HWND parent) : module_(module), parent_(parent) {}
+    CConduitActionDialog(const CConduitActionDialog&) = delete;
+    CConduitActionDialog& operator=(const CConduitActionDialog&) = delete;
+
+    void SetConduitName(std::string name) { conduit_name_ = std::move(name); }
+    // The choice checked when the dialog opens (0 to 3); other values keep the first choice.
+    void SetChoice(int choice) {
+        if (choice >= 0 && choice < kChoiceCount)
+            choice_ = choice;
+    }
+    // The choice and flag as they stood when the user pressed OK.
+    int GetChoice() const { return choice_; }
+    bool IsSetAsDefault() const { return set_as_default_; }
+
+    // Runs the dialog modally: IDOK, IDCANCEL, or -1 when it could not be created.
+    INT_PTR DoModal();
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void OnInitDialog(HWND window);
+    void OnOk(HWND window);
+
+    HINSTANCE module_;
+    HWND parent_;
+    std::string conduit_name_;
+    int choice_ = 0;
+    bool set_as_default_ = false;
+};
+
+}  // namespace conduit

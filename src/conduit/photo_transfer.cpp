@@ -1,0 +1,121 @@
+// The transfer runs inside the HotSync Manager's call: it reports through the log and never opens a window.
+#include "conduit/photo_transfer.h"
+
+#include <cstring>
+
+#include "conduit/conduit_identity.h"
+#include "conduit/photo_file.h"
+
+namespace conduit {
+namespace {
+
+constexpr std::uint32_t kResourceDatabase = 1;
+constexpr std::uint16_t kDatabaseVersion = 0x0100;
+constexpr std::size_t kDepthOffset = 12;
+
+}  // namespace
+
+std::int32_t CPhotoTransfer::Run(std::int32_t action) {
+    host_.AddLogEntry(kConduitName, kActivityStart);
+    if (action == kActionDoNothing) {
+        host_.AddLogEntry("POD - do nothing", kActivityText);
+        return 0;
+    }
+
+    std::uint32_t registration = 0;
+    if (const std::int32_t error = host_.RegisterConduit(registration); error != 0)
+        return error;
+
+    const std::int32_t result = action == kActionFetch || action == kActionFetchToo ? Transfer() : 0;
+    host_.AddLogEntry(kConduitName, result != 0 ? kActivityError : kActivityStart);
+    host_.UnregisterConduit(registration);
+    return result;
+}
+
+std::int32_t CPhotoTransfer::Transfer() {
+    const std::uint32_t address_id = ReadPhotoDepthPreference() == 4 ? kAddress16Levels : kAddress4Levels;
+    const std::string address = host_.LoadText(address_id);
+
+    LocalPath local{};
+    if (host_.DownloadToCache(address.c_str(), local) != 0)
+        return 0;
+    // The first copy may be a stale one from the cache: drop it so that the second download is fresh.
+    local.back() = '\0';
+    host_.DeleteLocalFile(local.data());
+    if (host_.DownloadToCache(address.c_str(), local) != 0) {
+        LogConduitError(kMessageNoDownload);
+        return 0;
+    }
+    local.back() = '\0';
+
+    DatabaseCreationRecord record{};
+    record.creator = kCreatorCode;
+    record.flags = kResourceDatabase;
+    record.card = 0;
+    record.type = kDatabaseType;
+    record.version = kDatabaseVersion;
+    std::array<char, 32> name{};
+    if (!ReadPhotoDatabaseName(local.data(), name)) {
+        LogConduitError(kMessageNoImageFile);
+        return 1;
+    }
+    record.name = name;
+
+    if (const std::int32_t error = host_.CreateDatabase(record); error != 0) {
+        LogConduitError(kMessageCannotCreate);
+        return error;
+    }
+    const std::uint8_t database = record.database_handle;
+    if (!WritePhotoResources(local.data(), database))
+        LogConduitError(kMessageCannotWrite);
+    host_.CloseDatabase(database);
+    return 0;
+}
+
+std::int16_t CPhotoTransfer::ReadPhotoDepthPreference() {
+    PreferenceBuffer buffer{};
+    PreferenceRequestRecord request{};
+    request.creator = kCreatorCode;
+    request.preference_id = 0;
+    request.requested = kPreferenceBufferSize;
+    request.backed_up = 1;
+    request.buffer_size = kPreferenceBufferSize;
+    request.buffer_address = RecordAddress(buffer.data());
+    if (host_.ReadAppPreference(request, buffer) != 0)
+        return 16;
+    return static_cast<std::int16_t>(buffer[kDepthOffset] << 8 | buffer[kDepthOffset + 1]);
+}
+
+bool CPhotoTransfer::ReadPhotoDatabaseName(const char* path, std::array<char, 32>& name) {
+    CPhotoFile file;
+    if (!file.Load(path))
+        return false;
+    name = file.DatabaseName();
+    return true;
+}
+
+bool CPhotoTransfer::WritePhotoResources(const char* path, std::uint8_t database_handle) {
+    CPhotoFile file;
+    if (!file.Load(path))
+        return false;
+    bool all_written = true;
+    for (std::size_t i = 0; i < file.Resources().size(); ++i) {
+        const CPhotoFile::Resource& resource = file.Resources()[i];
+        ResourceWriteRecord record{};
+        record.database_handle = database_handle;
+        record.type = resource.type;
+        record.id = resource.id;
+        record.size = resource.size;
+        record.size16 = static_cast<std::uint16_t>(resource.size);
+        record.data_address = RecordAddress(file.ResourceData(i));
+        if (host_.WriteResource(record, file.ResourceData(i)) != 0)
+            all_written = false;
+    }
+    return all_written;
+}
+
+void CPhotoTransfer::LogConduitError(std::uint32_t id) {
+    host_.AddLogEntry(host_.LoadText(id).c_str(), kActivityError);
+}
+
+}  // namespace conduit

@@ -1,0 +1,56 @@
+// On i686 the records already hold the real addresses, so the pointers beside them are not needed here.
+#include "conduit/win32_conduit_host.h"
+
+#include <urlmon.h>
+
+#include <array>
+
+#include "conduit/sync_imports.h"
+
+namespace conduit {
+
+void CWin32ConduitHost::AddLogEntry(const char* text, std::int32_t activity) {
+    HotSyncLogAdd(text, activity, 0);
+}
+
+std::int32_t CWin32ConduitHost::RegisterConduit(std::uint32_t& handle) {
+    return SyncRegister(&handle);
+}
+
+void CWin32ConduitHost::UnregisterConduit(std::uint32_t handle) {
+    SyncUnregister(handle);
+}
+
+std::int32_t CWin32ConduitHost::ReadAppPreference(PreferenceRequestRecord& request, PreferenceBuffer&) {
+    return SyncReadAppPreference(&request);
+}
+
+std::int32_t CWin32ConduitHost::CreateDatabase(DatabaseCreationRecord& record) {
+    return SyncCreateDatabase(&record);
+}
+
+std::int32_t CWin32ConduitHost::WriteResource(ResourceWriteRecord& record, const std::uint8_t*) {
+    return SyncWriteResource(&record);
+}
+
+void CWin32ConduitHost::CloseDatabase(std::uint8_t database_handle) {
+    SyncCloseDatabase(database_handle);
+}
+
+std::int32_t CWin32ConduitHost::DownloadToCache(const char* address, LocalPath& local_path) {
+    const HRESULT result =
+        URLDownloadToCacheFileA(nullptr, address, local_path.data(), static_cast<DWORD>(local_path.size()), 0, nullptr);
+    return static_cast<std::int32_t>(result);
+}
+
+void CWin32ConduitHost::DeleteLocalFile(const char* path) {
+    DeleteFileA(path);
+}
+
+std::string CWin32ConduitHost::LoadText(std::uint32_t id) {
+    std::array<char, 512> text{};
+    const int length = LoadStringA(module_, id, text.data(), static_cast<int>(text.size()));
+    return length > 0 ? std::string(text.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace conduit

@@ -1,0 +1,197 @@
+// tavirel-convert: the desktop program's picture pipeline, one photo after another.
+#include "cli/convert_command.h"
+
+#include <functional>
+
+#include "cli/convert_options.h"
+#include "cli/grey_png.h"
+#include "handheld_file/image_file_layout.h"
+#include "handheld_file/image_file_writer.h"
+#include "handheld_file/picture_name.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/jpeg_loader.h"
+#include "platform/file_handle.h"
+#include "platform/message_presenter.h"
+
+namespace {
+
+// The desktop program's own texts, so that both tools fail in the same words.
+constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG files.";
+constexpr const char* kReadingError = "Reading JPEG error.  Please make sure that the file is Jpeg format.";
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::size_t FileNameStart(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// PHOTO.prc beside the photo, or in folder when one is given; the photo's own spelling is kept.
+std::string OutputPathFor(const std::string& photo, const std::string& folder) {
+    const std::size_t start = FileNameStart(photo);
+    std::size_t dot = photo.rfind('.');
+    if (dot == std::string::npos || dot < start)
+        dot = photo.size();
+    if (folder.empty())
+        return photo.substr(0, dot) + ".prc";
+    std::string path = folder;
+    if (path.back() != '/' && path.back() != '\\')
+        path += kSeparator;
+    return path + photo.substr(start, dot - start) + ".prc";
+}
+
+using TemporaryWriter = std::function<bool(const char* temporary, std::string& error)>;
+
+// Writes through a temporary file beside path and renames it over path only once it is complete, so a failure
+// never leaves a half-written file where a good one stood.
+bool WriteReplacing(const std::string& path, const TemporaryWriter& write, std::string& error) {
+    const std::string temporary = path + ".tmp";
+    if (write(temporary.c_str(), error)) {
+        if (platform::MoveFileReplacing(temporary.c_str(), path.c_str()))
+            return true;
+        error = "Cannot replace \"" + path + "\": " + platform::LastErrorText();
+    }
+    platform::DeleteFileAt(temporary.c_str());
+    return false;
+}
+
+bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    platform::ScopedFile file(platform::CreateFileForWriting(path));
+    if (file.IsOpen() && platform::WriteToFile(file.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size())))
+        return true;
+    error = std::string("Cannot write \"") + path + "\": " + platform::LastErrorText();
+    return false;
+}
+
+// The window as the handheld shows it: each packed level back to 0 (black) .. 255 (white), one byte a pixel.
+std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& packed, std::int16_t depth) {
+    const int levels_per_byte = 8 / depth;
+    const std::uint8_t top_level = static_cast<std::uint8_t>((1 << depth) - 1);
+    const std::uint8_t scale = depth == image_file::kDepth16Levels ? 17 : 85;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(image_file::kPictureSide) * image_file::kPictureSide);
+    for (std::uint8_t byte : packed) {
+        for (int i = levels_per_byte - 1; i >= 0; --i) {
+            const std::uint8_t stored = static_cast<std::uint8_t>(byte >> (i * depth) & top_level);
+            pixels.push_back(static_cast<std::uint8_t>((top_level - stored) * scale));
+        }
+    }
+    return pixels;
+}
+
+bool WritePreview(const std::string& path,
+                  const CRasterImage& converted,
+                  std::int32_t pan_x,
+                  std::int32_t pan_y,
+                  std::int16_t depth,
+                  std::string& error) {
+    std::vector<std::uint8_t> packed(image_file::PixelDataSize(depth));
+    if (!PackWindow(converted, pan_x, pan_y, depth, packed.data(), packed.size())) {
+        error = "Cannot write \"" + path + "\": " + CheckWindow(converted, pan_x, pan_y, depth);
+        return false;
+    }
+    const std::vector<std::uint8_t> png =
+        EncodeGreyPng(image_file::kPictureSide, image_file::kPictureSide, PreviewPixels(packed, depth));
+    return WriteReplacing(
+        path, [&](const char* temporary, std::string& failure) { return WriteBytes(temporary, png, failure); }, error);
+}
+
+// Converts one photo; false with reason (without the photo's path) when it fails.
+bool ConvertPhoto(const std::string& photo, const ConvertOptions& options, std::ostream& out, std::string& reason) {
+    const PictureName name = SplitPictureName(photo);
+    if (!IsJpegExtension(name.extension)) {
+        reason = kWrongFileType;
+        return false;
+    }
+
+    CRasterImage decoded;
+    {
+        platform::ScopedFile file(platform::OpenExistingFile(photo.c_str(), platform::FileAccess::Read));
+        if (!file.IsOpen() || !LoadJpeg(file.Get(), decoded)) {
+            reason = kReadingError;
+            return false;
+        }
+    }
+
+    CHandheldPicture picture;
+    picture.settings.contrast = options.contrast;
+    picture.settings.brightness = options.brightness;
+    picture.settings.sixteen_levels = options.sixteen_levels ? 1 : 0;
+    if (!picture.SetPicture(&decoded)) {
+        reason = "The picture cannot be fitted to the handheld's box (a fitted side above 32767, or no memory).";
+        return false;
+    }
+
+    const std::int32_t limit = picture.GetPanLimit();
+    const std::int32_t position = options.pan_center ? limit / 2 : options.pan;
+    if (position > limit) {
+        reason = "--pan " + std::to_string(position) + " is outside this photo's range, 0 to " + std::to_string(limit);
+        return false;
+    }
+    picture.SetPanPosition(position);
+
+    const CRasterImage& converted = picture.GetConvertedPicture();
+    const std::int16_t depth = picture.GetDepth();
+    const std::string title = options.title ? *options.title : name.file_name;
+    const std::string output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
+    const TemporaryWriter write_image = [&](const char* temporary, std::string& error) {
+        return WriteImageFile(temporary, title, options.note, depth, converted, picture.GetPanX(), picture.GetPanY(),
+                              error);
+    };
+    if (!WriteReplacing(output, write_image, reason))
+        return false;
+    if (!options.preview.empty() &&
+        !WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason)) {
+        return false;
+    }
+
+    if (!options.quiet) {
+        out << photo << ": " << decoded.GetWidth() << " x " << decoded.GetHeight() << " -> " << output;
+        if (!options.preview.empty())
+            out << ", preview " << options.preview;
+        out << '\n';
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ConvertOptions options;
+    std::string error;
+    switch (ParseConvertOptions(args, options, error)) {
+        case ParseOutcome::Help:
+            out << kConvertUsage;
+            return 0;
+        case ParseOutcome::Version:
+            out << "tavirel-convert 1.0.0\n";
+            return 0;
+        case ParseOutcome::Error:
+            err << "tavirel-convert: " << error << '\n';
+            return 2;
+        case ParseOutcome::Convert:
+            break;
+    }
+
+    // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
+    // photo it is about, and never with a message box.
+    std::string current_photo;
+    platform::ScopedMessageSink sink([&](const std::string& text, const std::string& caption) {
+        err << current_photo << ": " << caption << ": " << text << '\n';
+    });
+
+    int failures = 0;
+    for (const std::string& photo : options.photos) {
+        current_photo = photo;
+        std::string reason;
+        if (!ConvertPhoto(photo, options, out, reason)) {
+            err << photo << ": " << reason << '\n';
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,196 @@
+// Argument reading for tavirel-convert.
+#include "cli/convert_options.h"
+
+#include <array>
+
+#include "handheld_file/image_file_layout.h"
+#include "platform/file_handle.h"
+
+const char* const kConvertUsage =
+    "tavirel-convert [options] PHOTO.jpg...\n"
+    "  -o, --output FILE        output file (one photo only); default PHOTO.prc beside it\n"
+    "  -d, --output-dir DIR     write each PHOTO.prc into DIR\n"
+    "  --levels 4|16            grey levels (default 4)\n"
+    "  --contrast 0..255        default 127\n"
+    "  --brightness 0..255      default 127\n"
+    "  --pan N|center           the window's position along the long side, 0 to L-160 (L: the converted\n"
+    "                           picture's long side), as the Image page's scroll bar gives it, so a landscape\n"
+    "                           offset is rounded down to even; center is (L-160)/2; default 0\n"
+    "  --title TEXT             default: the file name without folder and extension, lower-cased\n"
+    "  --note TEXT              the note (line feeds kept), at most 255 bytes\n"
+    "  --note-file FILE         the note from a file (CR LF becomes LF)\n"
+    "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
+    "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
+    "  -h, --help, --version\n";
+
+namespace {
+
+// A whole decimal number of at most nine digits (no sign, no blanks); false for anything else.
+bool ParseNumber(const std::string& text, std::int32_t& value) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    std::int32_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    value = result;
+    return true;
+}
+
+bool ParseByte(const std::string& option, const std::string& text, std::int32_t& value, std::string& error) {
+    if (ParseNumber(text, value) && value <= 255)
+        return true;
+    error = option + " must be a whole number from 0 to 255, not '" + text + "'";
+    return false;
+}
+
+bool CheckNoteLength(const std::string& option, const std::string& note, std::string& error) {
+    if (note.size() <= image_file::kNoteMaxLength)
+        return true;
+    error = option + " holds at most 255 bytes, the note has " + std::to_string(note.size());
+    return false;
+}
+
+// A note file is small by nature; a file of more than twice 255 bytes cannot shrink to 255 by losing its CRs.
+bool ReadNoteFile(const std::string& path, std::string& note, std::string& error) {
+    constexpr std::uint64_t kLargestNoteFile = 2 * image_file::kNoteMaxLength;
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    std::uint64_t size = 0;
+    if (!file.IsOpen() || !platform::GetFileSize(file.Get(), size)) {
+        error = "--note-file cannot read \"" + path + "\": " + platform::LastErrorText();
+        return false;
+    }
+    if (size > kLargestNoteFile) {
+        error = "--note-file holds at most 255 bytes, \"" + path + "\" has " + std::to_string(size);
+        return false;
+    }
+    std::array<char, kLargestNoteFile> bytes{};
+    std::uint32_t got = 0;
+    if (!platform::ReadFromFile(file.Get(), bytes.data(), static_cast<std::uint32_t>(size), got)) {
+        error = "--note-file cannot read \"" + path + "\": " + platform::LastErrorText();
+        return false;
+    }
+    note.clear();
+    for (std::uint32_t i = 0; i < got; ++i) {
+        if (bytes[i] == '\r' && i + 1 < got && bytes[i + 1] == '\n')
+            continue;
+        note.push_back(bytes[i]);
+    }
+    return CheckNoteLength("--note-file", note, error);
+}
+
+}  // namespace
+
+ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions& options, std::string& error) {
+    bool have_note = false;
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        if (options_end || option.empty() || option[0] != '-' || option == "-") {
+            options.photos.push_back(option);
+            continue;
+        }
+        if (option == "--") {
+            options_end = true;
+            continue;
+        }
+        if (option == "-h" || option == "--help")
+            return ParseOutcome::Help;
+        if (option == "--version")
+            return ParseOutcome::Version;
+        if (option == "-q" || option == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+
+        // Every other option takes a value, after it or joined with '=' to a long name.
+        std::optional<std::string> value;
+        if (const std::size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        static const std::array<const char*, 11> kValued = {"-o",       "--output",   "-d",           "--output-dir",
+                                                            "--levels", "--contrast", "--brightness", "--pan",
+                                                            "--title",  "--note",     "--note-file"};
+        bool known = option == "--preview";
+        for (const char* name : kValued)
+            known = known || option == name;
+        if (!known) {
+            error = "unknown option '" + args[i] + "' (see --help)";
+            return ParseOutcome::Error;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = "option '" + option + "' needs a value";
+                return ParseOutcome::Error;
+            }
+            value = args[++i];
+        }
+        if (value->empty() && option != "--title" && option != "--note") {
+            error = "option '" + option + "' needs a value";
+            return ParseOutcome::Error;
+        }
+
+        if (option == "-o" || option == "--output") {
+            options.output = *value;
+        } else if (option == "-d" || option == "--output-dir") {
+            options.output_dir = *value;
+        } else if (option == "--levels") {
+            if (*value != "4" && *value != "16") {
+                error = "--levels must be 4 or 16, not '" + *value + "'";
+                return ParseOutcome::Error;
+            }
+            options.sixteen_levels = *value == "16";
+        } else if (option == "--contrast") {
+            if (!ParseByte(option, *value, options.contrast, error))
+                return ParseOutcome::Error;
+        } else if (option == "--brightness") {
+            if (!ParseByte(option, *value, options.brightness, error))
+                return ParseOutcome::Error;
+        } else if (option == "--pan") {
+            options.pan_center = *value == "center";
+            if (!options.pan_center && !ParseNumber(*value, options.pan)) {
+                error = "--pan must be 'center' or a whole number from 0 to the photo's long side minus 160, not '" +
+                        *value + "'";
+                return ParseOutcome::Error;
+            }
+        } else if (option == "--title") {
+            options.title = *value;
+        } else if (option == "--note" || option == "--note-file") {
+            if (have_note) {
+                error = "give the note once, with --note or --note-file";
+                return ParseOutcome::Error;
+            }
+            have_note = true;
+            if (option == "--note") {
+                options.note = *value;
+                if (!CheckNoteLength(option, options.note, error))
+                    return ParseOutcome::Error;
+            } else if (!ReadNoteFile(*value, options.note, error)) {
+                return ParseOutcome::Error;
+            }
+        } else {
+            options.preview = *value;
+        }
+    }
+
+    if (options.photos.empty()) {
+        error = "no photo given (see --help)";
+        return ParseOutcome::Error;
+    }
+    if (!options.output.empty() && !options.output_dir.empty()) {
+        error = "-o/--output and -d/--output-dir cannot be used together";
+        return ParseOutcome::Error;
+    }
+    if (!options.output.empty() && options.photos.size() > 1) {
+        error = "-o/--output takes one photo only, " + std::to_string(options.photos.size()) + " given";
+        return ParseOutcome::Error;
+    }
+    if (!options.preview.empty() && options.photos.size() > 1) {
+        error = "--preview takes one photo only, " + std::to_string(options.photos.size()) + " given";
+        return ParseOutcome::Error;
+    }
+    return ParseOutcome::Convert;
+}

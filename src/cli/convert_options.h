@@ -1,0 +1,31 @@
+// The command line of tavirel-convert, read into settings before any photo is touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ConvertOptions {
+    std::vector<std::string> photos;
+    std::string output;                // -o: the one output file
+    std::string output_dir;            // -d: folder for every output file
+    bool sixteen_levels = false;       // --levels 16
+    std::int32_t contrast = 127;       // 0..255
+    std::int32_t brightness = 127;     // 0..255
+    std::int32_t pan = 0;              // position along the long side, checked per photo
+    bool pan_center = false;           // --pan center
+    std::optional<std::string> title;  // absent: the photo's own file name
+    std::string note;                  // at most 255 bytes, line feeds between lines
+    std::string preview;               // --preview: PNG path, one photo only
+    bool quiet = false;
+};
+
+enum class ParseOutcome { Convert, Help, Version, Error };
+
+// Reads args (without the program name) into options. Error comes with a one-line reason naming the option and
+// what it accepts; Help and Version stop reading where they stand. A --note-file is read here.
+ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions& options, std::string& error);
+
+// The usage text printed by --help.
+extern const char* const kConvertUsage;

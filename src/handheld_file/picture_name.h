@@ -1,0 +1,19 @@
+// How a loaded picture's path becomes its title: the name rules the desktop program and tavirel-convert share.
+#pragma once
+
+#include <string>
+
+struct PictureName {
+    std::string file_name;  // last path component up to its last dot, lower-cased
+    std::string extension;  // from that dot on, dot included, lower-cased; empty without a dot
+};
+
+// Splits path after its last '\' or '/' and at the last dot of what follows. Only ASCII letters are lower-cased;
+// other bytes pass unchanged, as single-byte text.
+PictureName SplitPictureName(const std::string& path);
+
+// True for exactly ".jpg" or ".jpeg" (an extension as SplitPictureName gives it, already lower-cased).
+bool IsJpegExtension(const std::string& extension);
+
+// The title a freshly loaded picture gets: its lower-cased file name without folder and extension.
+std::string PictureTitle(const std::string& path);

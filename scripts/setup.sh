@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Puts in place everything the builds and tests need, and does nothing more when it is all there:
+#   - Debian packages: compilers, MinGW-w64 for i686, 32-bit Wine, Xvfb, NASM, GoogleTest, Google Benchmark,
+#     libjpeg-turbo (native), ImageMagick, clang with libFuzzer;
+#   - libjpeg-turbo for i686, built from Debian's own source package, and GoogleTest for i686, built from
+#     /usr/src/googletest, both installed into build/deps/i686;
+#   - a few large real photographs from Debian's ukui-wallpapers package in build/cache/photos.
+# Run it as root on a fresh machine; as another user it says exactly what root has to install first.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+CACHE="$ROOT/build/cache"
+DEPS="$ROOT/build/deps/i686"
+TOOLCHAIN="$ROOT/cmake/toolchain-mingw-i686.cmake"
+JOBS=$(nproc)
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    wine wine32:i386 xvfb xauth
+    nasm
+    googletest libgtest-dev libbenchmark-dev
+    libjpeg62-turbo-dev libjpeg-turbo-progs
+    imagemagick
+    # libFuzzer's runtime is only a recommendation of clang; machines set to skip recommendations need it named.
+    clang libclang-rt-dev
+    dpkg-dev
+)
+
+say() { printf 'setup: %s\n' "$*"; }
+fail() {
+    printf 'setup: error: %s\n' "$*" >&2
+    exit 1
+}
+is_root() { [[ $(id -u) -eq 0 ]]; }
+
+installed() { [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null) == ii* ]]; }
+
+has_i386() { dpkg --print-foreign-architectures | grep -qx i386; }
+
+# Any deb-src entry, one-line or deb822, enabled anywhere in apt's sources.
+has_deb_src() {
+    local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+    local f
+    for f in "${files[@]}"; do
+        [[ -f $f ]] || continue
+        if [[ $f == *.sources ]]; then
+            grep -Eq '^[[:space:]]*Types:.*\bdeb-src\b' "$f" && return 0
+        else
+            grep -Eq '^[[:space:]]*deb-src[[:space:]]' "$f" && return 0
+        fi
+    done
+    return 1
+}
+
+# The source entries mirror the machine's own binary entries, so no mirror is ever chosen here.
+add_deb_src() {
+    local f out_sources=/etc/apt/sources.list.d/tavirel-deb-src.sources out_list=/etc/apt/sources.list.d/tavirel-deb-src.list
+    : >"$out_sources.tmp"
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -f $f && $f != "$out_sources" ]] || continue
+        # Keep the enabled stanzas whose Types name deb, written again as deb-src only.
+        awk '
+            function flush() {
+                if (keep && !disabled) printf "%s\n", buf
+                buf = ""; keep = 0; disabled = 0
+            }
+            /^[[:space:]]*$/ { flush(); next }
+            /^[[:space:]]*Types:/ {
+                if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) keep = 1
+                buf = buf "Types: deb-src\n"; next
+            }
+            /^[[:space:]]*Enabled:[[:space:]]*[Nn]o/ { disabled = 1 }
+            { buf = buf $0 "\n" }
+            END { flush() }' "$f" >>"$out_sources.tmp"
+    done
+    if [[ -s $out_sources.tmp ]]; then
+        mv "$out_sources.tmp" "$out_sources"
+        say "added $out_sources"
+    else
+        rm -f "$out_sources.tmp"
+    fi
+    local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    : >"$out_list.tmp"
+    for f in "${lists[@]}"; do
+        [[ -f $f && $f != "$out_list" ]] || continue
+        sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f" >>"$out_list.tmp"
+    done
+    if [[ -s $out_list.tmp ]]; then
+        mv "$out_list.tmp" "$out_list"
+        say "added $out_list"
+    else
+        rm -f "$out_list.tmp"
+    fi
+    has_deb_src || fail "found no Debian entry in /etc/apt to derive a deb-src entry from"
+}
+
+apt_update() {
+    # One unreachable extra repository must not stop the rest; what we need is checked where it is used.
+    apt-get update -q || say "warning: apt-get update reported errors; carrying on"
+}
+
+# ---- 1. Debian packages ------------------------------------------------------------------------------------
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    installed "$p" || missing+=("$p")
+done
+need_arch=0
+has_i386 || need_arch=1
+need_src=0
+[[ -f $DEPS/.stamp-libjpeg-turbo ]] || has_deb_src || need_src=1
+
+if ((${#missing[@]} || need_arch || need_src)); then
+    if ! is_root; then
+        {
+            printf 'setup: this machine lacks what the build needs'
+            ((${#missing[@]})) && printf ' (packages: %s)' "${missing[*]}"
+            ((need_src)) && printf ' (a deb-src entry in /etc/apt, for the libjpeg-turbo source)'
+            printf '.\nRun these as root, then run %s again:\n\n' "$0"
+            ((need_arch)) && printf '  dpkg --add-architecture i386\n'
+            ((need_src)) && printf '  # copy your deb entries as deb-src, e.g. for deb822 files:\n  %s\n' \
+                "sed 's/^Types: deb\$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/deb-src.sources"
+            printf '  apt-get update\n'
+            printf '  DEBIAN_FRONTEND=noninteractive apt-get install -y %s\n\n' "${PACKAGES[*]}"
+            printf 'or run this script as root: it does the same.\n'
+        } >&2
+        exit 1
+    fi
+    if ((need_arch)); then
+        say "adding the i386 architecture (for 32-bit Wine)"
+        dpkg --add-architecture i386
+    fi
+    ((need_src)) && add_deb_src
+    apt_update
+    if ((${#missing[@]})); then
+        say "installing: ${missing[*]}"
+        apt-get install -y -q "${missing[@]}"
+    fi
+fi
+
+# ---- 2. libjpeg-turbo for i686 -----------------------------------------------------------------------------
+
+mkdir -p "$CACHE" "$DEPS"
+
+build_libjpeg() {
+    local src_root="$CACHE/libjpeg-turbo-source" src build="$CACHE/libjpeg-turbo-i686-build"
+    rm -rf "$src_root" "$build"
+    mkdir -p "$src_root"
+    say "fetching Debian's libjpeg-turbo source package"
+    if ! (cd "$src_root" && apt-get source -q libjpeg-turbo); then
+        # Source indexes may be missing on a machine whose lists were cleaned after the deb-src entry was made.
+        is_root || fail "apt-get source libjpeg-turbo failed; as root run: apt-get update"
+        apt_update
+        (cd "$src_root" && apt-get source -q libjpeg-turbo) || fail "apt-get source libjpeg-turbo failed"
+    fi
+    src=$(find "$src_root" -mindepth 1 -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+    [[ -n $src && -f $src/CMakeLists.txt ]] || fail "no libjpeg-turbo source tree under $src_root"
+    say "building $(basename "$src") for i686"
+    # The 6b interface (library version 62) is what Debian's native libjpeg62-turbo offers too.
+    cmake -S "$src" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_SYSTEM_PROCESSOR=i686 \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$DEPS" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+        -DWITH_TURBOJPEG=OFF -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
+        -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+        -DCMAKE_ASM_NASM_COMPILER=nasm >"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "configuring libjpeg-turbo failed (log: $build.log)"
+    }
+    cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "building libjpeg-turbo failed (log: $build.log)"
+    }
+    grep -q '^#define JPEG_LIB_VERSION  *62' "$DEPS/include/jconfig.h" ||
+        fail "libjpeg-turbo for i686 does not have library version 62"
+    basename "$src" >"$DEPS/.stamp-libjpeg-turbo"
+}
+
+if [[ -f $DEPS/.stamp-libjpeg-turbo && -f $DEPS/lib/libjpeg.a ]]; then
+    say "libjpeg-turbo for i686: $(cat "$DEPS/.stamp-libjpeg-turbo") in place"
+else
+    build_libjpeg
+fi
+
+# ---- 3. GoogleTest for i686 --------------------------------------------------------------------------------
+
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+if [[ -f $DEPS/.stamp-googletest && $(cat "$DEPS/.stamp-googletest") == "$gtest_version" ]]; then
+    say "GoogleTest for i686: $gtest_version in place"
+else
+    build="$CACHE/googletest-i686-build"
+    rm -rf "$build"
+    say "building GoogleTest $gtest_version for i686"
+    cmake -S /usr/src/googletest -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$DEPS" \
+        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >"$build.log" 2>&1 &&
+        cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 &&
+        cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "building GoogleTest for i686 failed (log: $build.log)"
+    }
+    printf '%s\n' "$gtest_version" >"$DEPS/.stamp-googletest"
+fi
+
+# ---- 4. Real photographs for the benchmark and the demo ----------------------------------------------------
+
+PHOTOS="$CACHE/photos"
+if [[ -f $PHOTOS/.stamp && -f $PHOTOS/rhythm.jpg ]]; then
+    say "photos in place: $PHOTOS"
+else
+    debs="$CACHE/debs"
+    rm -rf "$debs" "$CACHE/ukui-wallpapers" "$PHOTOS"
+    mkdir -p "$debs" "$PHOTOS"
+    say "fetching the ukui-wallpapers package for its photographs"
+    if ! (cd "$debs" && apt-get download -q ukui-wallpapers); then
+        is_root || fail "apt-get download ukui-wallpapers failed; as root run: apt-get update"
+        apt_update
+        (cd "$debs" && apt-get download -q ukui-wallpapers) || fail "apt-get download ukui-wallpapers failed"
+    fi
+    deb=$(find "$debs" -maxdepth 1 -name 'ukui-wallpapers_*.deb' | head -n 1)
+    [[ -n $deb ]] || fail "apt-get download left no ukui-wallpapers package in $debs"
+    dpkg -x "$deb" "$CACHE/ukui-wallpapers"
+    find "$CACHE/ukui-wallpapers/usr/share/backgrounds" -maxdepth 1 -name '*.jpg' -exec cp {} "$PHOTOS/" \;
+    [[ -f $PHOTOS/rhythm.jpg ]] || fail "ukui-wallpapers no longer carries rhythm.jpg"
+    rm -rf "$CACHE/ukui-wallpapers" "$debs"
+    basename "$deb" >"$PHOTOS/.stamp"
+    say "photos in $PHOTOS"
+fi
+
+say "all in place"

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Every test: set-up, then the native suite, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the Windows suite under Wine, and each fuzz target for a bounded time (FUZZ_SECONDS, default 30).
+# Exits non-zero on any failure; the last line is "N passed, N failed" over all of it.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT" || exit 1
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+LOGS="$ROOT/build/logs"
+
+passed=0
+failed=0
+summary=()
+
+note() { summary+=("$(printf '%-10s %s' "$1" "$2")"); }
+
+bash scripts/setup.sh || {
+    echo "test: set-up failed" >&2
+    echo "0 passed, 1 failed"
+    exit 1
+}
+mkdir -p "$LOGS"
+
+# configure, build and ctest one preset; a suite that does not build counts as one failure.
+run_suite() {
+    local preset=$1 log="$LOGS/ctest-$1.log"
+    echo "==== $preset: configure and build"
+    if ! cmake --preset "$preset" >"$LOGS/configure-$preset.log" 2>&1; then
+        tail -n 40 "$LOGS/configure-$preset.log"
+        note "$preset" "configure FAILED (log: $LOGS/configure-$preset.log)"
+        failed=$((failed + 1))
+        return
+    fi
+    if ! cmake --build --preset "$preset" -j "$JOBS" >"$LOGS/build-$preset.log" 2>&1; then
+        grep -E -B2 -A12 'error|FAILED' "$LOGS/build-$preset.log" | head -n 80
+        note "$preset" "build FAILED (log: $LOGS/build-$preset.log)"
+        failed=$((failed + 1))
+        return
+    fi
+    echo "==== $preset: ctest"
+    ctest --preset "$preset" -j "$JOBS" 2>&1 | tee "$log"
+    local line total bad
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [[ -n $line ]]; then
+        total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+        bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    elif grep -q 'No tests were found' "$log"; then
+        total=0 bad=0
+    else
+        total=1 bad=1
+    fi
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    note "$preset" "$((total - bad)) passed, $bad failed"
+}
+
+# Every fuzz_* program in build/fuzz/bin, in parallel, each with its seeds from tests/fuzz/corpus/<program>/.
+run_fuzz() {
+    echo "==== fuzz: configure and build"
+    if ! cmake --preset fuzz >"$LOGS/configure-fuzz.log" 2>&1 ||
+        ! cmake --build --preset fuzz -j "$JOBS" >"$LOGS/build-fuzz.log" 2>&1; then
+        tail -n 40 "$LOGS/configure-fuzz.log" "$LOGS/build-fuzz.log" 2>/dev/null
+        note fuzz "configure or build FAILED (logs: $LOGS/*-fuzz.log)"
+        failed=$((failed + 1))
+        return
+    fi
+    local targets=() t
+    while IFS= read -r t; do
+        targets+=("$t")
+    done < <(find build/fuzz/bin -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x 2>/dev/null | sort)
+    if ((${#targets[@]} == 0)); then
+        note fuzz "no fuzz targets"
+        return
+    fi
+    echo "==== fuzz: ${#targets[@]} target(s), ${FUZZ_SECONDS} s each"
+    local pids=() names=() name work seeds
+    for t in "${targets[@]}"; do
+        name=$(basename "$t")
+        work="build/fuzz/corpus/$name"
+        seeds="tests/fuzz/corpus/$name"
+        mkdir -p "$work" "build/fuzz/artifacts"
+        local args=("-max_total_time=$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+            "-artifact_prefix=build/fuzz/artifacts/$name-" "$work")
+        [[ -d $seeds ]] && args+=("$seeds")
+        "$t" "${args[@]}" >"$LOGS/$name.log" 2>&1 </dev/null &
+        pids+=($!)
+        names+=("$name")
+    done
+    local i
+    for i in "${!pids[@]}"; do
+        name=${names[$i]}
+        if wait "${pids[$i]}"; then
+            passed=$((passed + 1))
+            note fuzz "$name passed"
+        else
+            failed=$((failed + 1))
+            note fuzz "$name FAILED (log: $LOGS/$name.log, inputs: build/fuzz/artifacts/$name-*)"
+            tail -n 40 "$LOGS/$name.log"
+        fi
+    done
+}
+
+start=$SECONDS
+run_suite native
+run_suite sanitize
+run_suite win32
+run_fuzz
+
+echo
+echo "==== summary ($((SECONDS - start)) s)"
+printf '%s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+((failed == 0))

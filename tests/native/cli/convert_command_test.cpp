@@ -1,0 +1,444 @@
+// tavirel-convert run in-process: arguments, batches, atomic replacement, pan, notes, preview and the golden
+// check that it writes what the desktop program's pipeline writes.
+#include "cli/convert_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/convert_options.h"
+#include "cli/grey_png.h"
+#include "handheld_file/image_file_layout.h"
+#include "handheld_file/image_file_writer.h"
+#include "handheld_file/picture_name.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/jpeg_loader.h"
+#include "platform/file_handle.h"
+#include "support/jpeg_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult Convert(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    RunResult run;
+    run.code = RunConvert(args, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// A photo with detail everywhere, so that a shifted window or other settings give other bytes.
+std::vector<std::uint8_t> Photo(int width, int height) {
+    return testing_support::EncodeJpeg(width, height, 3, [](int x, int y, std::uint8_t* rgb) {
+        rgb[0] = static_cast<std::uint8_t>(x * 7 + y);
+        rgb[1] = static_cast<std::uint8_t>(x * y);
+        rgb[2] = static_cast<std::uint8_t>(y * 5 - x);
+    });
+}
+
+struct DesktopSettings {
+    std::int32_t contrast = 127;
+    std::int32_t brightness = 127;
+    bool sixteen_levels = false;
+    std::int32_t scroll = 0;  // scroll bar position
+};
+
+// What the desktop program writes: LoadJpeg, the Image page's SetPicture and pan, then WriteImageFile.
+std::vector<std::uint8_t> DesktopFile(const std::string& photo,
+                                      const std::string& title,
+                                      const std::string& note,
+                                      const DesktopSettings& settings,
+                                      const std::string& path) {
+    CRasterImage decoded;
+    {
+        platform::ScopedFile file(platform::OpenExistingFile(photo.c_str(), platform::FileAccess::Read));
+        EXPECT_TRUE(file.IsOpen() && LoadJpeg(file.Get(), decoded));
+    }
+    CHandheldPicture picture;
+    picture.settings.contrast = settings.contrast;
+    picture.settings.brightness = settings.brightness;
+    picture.settings.sixteen_levels = settings.sixteen_levels ? 1 : 0;
+    EXPECT_TRUE(picture.SetPicture(&decoded));
+    picture.SetPanPosition(settings.scroll);
+    std::string error;
+    EXPECT_TRUE(WriteImageFile(path.c_str(), title, note, picture.GetDepth(), picture.GetConvertedPicture(),
+                               picture.GetPanX(), picture.GetPanY(), error))
+        << error;
+    return ReadBytes(path);
+}
+
+class ConvertCommand : public ::testing::Test {
+  protected:
+    std::string AddPhoto(const std::string& name, int width = 320, int height = 240) {
+        const std::string path = folder_.File(name);
+        WriteBytes(path, Photo(width, height));
+        return path;
+    }
+    // The desktop program's file for photo, into reference_.
+    void Reference(const std::string& photo,
+                   const std::string& title,
+                   const std::string& note,
+                   const DesktopSettings& settings) {
+        reference_ = DesktopFile(photo, title, note, settings, reference_folder_.File("reference.prc"));
+    }
+
+    TempFolder folder_;
+    TempFolder reference_folder_;
+    std::vector<std::uint8_t> reference_;
+};
+
+TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
+    const std::string photo = AddPhoto("a.jpg");
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;  // the option and its range, or the fault
+    };
+    const std::vector<Case> cases = {
+        {{}, "no photo"},
+        {{"--bogus", photo}, "'--bogus'"},
+        {{"-x", photo}, "'-x'"},
+        {{photo, "--levels"}, "'--levels' needs a value"},
+        {{"-o", "", photo}, "'-o' needs a value"},
+        {{"--levels", "5", photo}, "--levels must be 4 or 16"},
+        {{"--levels=8", photo}, "--levels must be 4 or 16"},
+        {{"--contrast", "300", photo}, "--contrast must be a whole number from 0 to 255"},
+        {{"--brightness", "-1", photo}, "--brightness must be a whole number from 0 to 255"},
+        {{"--contrast", "12a", photo}, "--contrast"},
+        {{"--pan", "abc", photo}, "--pan must be 'center' or a whole number from 0"},
+        {{"--pan", "-3", photo}, "--pan"},
+        {{"-o", "x.prc", photo, photo}, "-o/--output takes one photo only, 2 given"},
+        {{"--preview", "p.png", photo, photo}, "--preview takes one photo only"},
+        {{"-o", "x.prc", "-d", "dir", photo}, "cannot be used together"},
+        {{"--note", std::string(256, 'n'), photo}, "--note holds at most 255 bytes"},
+        {{"--note", "a", "--note-file", photo, photo}, "give the note once"},
+        {{"--note-file", folder_.File("none.txt"), photo}, "--note-file cannot read"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Convert(c.args);
+        EXPECT_EQ(run.code, 2) << c.names;
+        EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("tavirel-convert: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("a.prc")));
+}
+
+TEST_F(ConvertCommand, HelpAndVersion) {
+    for (const char* help : {"-h", "--help"}) {
+        const RunResult run = Convert({help, "--levels", "5"});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, kConvertUsage);
+        EXPECT_EQ(run.out.rfind("tavirel-convert [options] PHOTO.jpg...\n", 0), 0u);
+    }
+    const RunResult run = Convert({"--version"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "tavirel-convert 1.0.0\n");
+}
+
+TEST_F(ConvertCommand, MatchesTheDesktopPipelineByteForByte) {
+    const std::string photo = AddPhoto("Beach Day.JPEG", 400, 250);
+    struct Case {
+        std::vector<std::string> options;
+        std::string title;
+        std::string note;
+        DesktopSettings settings;
+    };
+    const std::vector<Case> cases = {
+        {{}, "beach day", "", {}},
+        {{"--levels", "16", "--contrast", "200", "--brightness", "90", "--pan", "37"},
+         "beach day",
+         "",
+         {200, 90, true, 37}},
+        {{"--contrast=0", "--brightness=255", "--title", "My Photo", "--note", "one\ntwo"},
+         "My Photo",
+         "one\ntwo",
+         {0, 255, false, 0}},
+    };
+    for (const Case& c : cases) {
+        Reference(photo, c.title, c.note, c.settings);
+        std::vector<std::string> args = c.options;
+        args.push_back(photo);
+        const RunResult run = Convert(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, photo + ": 400 x 250 -> " + folder_.File("Beach Day.prc") + "\n");
+        EXPECT_EQ(ReadBytes(folder_.File("Beach Day.prc")), reference_) << args[0];
+    }
+}
+
+TEST_F(ConvertCommand, PanCenterAndRounding) {
+    // Fitted sides: 215 x 161 (landscape, positions 0 to 55) and 161 x 215 (portrait, 0 to 55).
+    const std::string wide = AddPhoto("wide.jpg", 215, 161);
+    const std::string tall = AddPhoto("tall.jpg", 161, 215);
+    const std::string square = AddPhoto("square.jpg", 300, 300);
+    struct Case {
+        std::string photo;
+        std::string pan;
+        std::int32_t scroll;  // the desktop's scroll position giving the same window
+    };
+    for (const Case& c :
+         {Case{wide, "center", 27}, Case{wide, "55", 55}, Case{wide, "33", 32}, Case{tall, "center", 27},
+          Case{tall, "55", 55}, Case{square, "center", 0}, Case{square, "0", 0}}) {
+        Reference(c.photo, PictureTitle(c.photo), "", {127, 127, true, c.scroll});
+        const std::string output = folder_.File("out.prc");
+        const RunResult run = Convert({"--levels", "16", "--pan", c.pan, "-o", output, c.photo});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadBytes(output), reference_) << c.photo << " --pan " << c.pan;
+    }
+    // Rounding down to even shows: 54 and 55 give the landscape the same window, 53 the one of 52.
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const char* pan : {"52", "53", "54", "55"}) {
+        const std::string output = folder_.File(std::string("pan") + pan + ".prc");
+        ASSERT_EQ(Convert({"--pan", pan, "-o", output, wide}).code, 0);
+        files.push_back(ReadBytes(output));
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_NE(files[1], files[2]);
+    EXPECT_EQ(files[2], files[3]);
+}
+
+TEST_F(ConvertCommand, PanBeyondThePhotoFailsThatPhotoWithItsRange) {
+    const std::string landscape = AddPhoto("land.jpg", 640, 480);  // fitted 214 x 161: positions 0 to 54
+    const std::string square = AddPhoto("square.jpg", 161, 161);
+    const RunResult run = Convert({"--pan", "55", landscape, square});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(landscape + ": --pan 55 is outside this photo's range, 0 to 54\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(square + ": --pan 55 is outside this photo's range, 0 to 0\n"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("land.prc")));
+    EXPECT_EQ(Convert({"--pan", "54", landscape}).code, 0);
+}
+
+TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
+    const std::string first = AddPhoto("first.jpg");
+    const std::string not_jpeg = folder_.File("pretend.jpg");
+    WriteBytes(not_jpeg, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0});
+    const std::string wrong_type = AddPhoto("photo.png");
+    const std::string missing = folder_.File("missing.jpg");
+    const std::string last = AddPhoto("Last.jpeg");
+    const std::string out_dir = folder_.File("out");
+    std::filesystem::create_directory(out_dir);
+
+    const RunResult run = Convert({"-d", out_dir, first, not_jpeg, wrong_type, missing, last});
+    EXPECT_EQ(run.code, 1);
+    const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
+    EXPECT_NE(run.err.find(not_jpeg + ": JPEG Library Error: Not a JPEG file: starts with 0x89 0x50\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(not_jpeg + ": " + reading_error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(wrong_type + ": The file type isn't right.  Please only open JPEG files.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(missing + ": " + reading_error), std::string::npos) << run.err;
+
+    const std::string first_out = (std::filesystem::path(out_dir) / "first.prc").string();
+    const std::string last_out = (std::filesystem::path(out_dir) / "Last.prc").string();
+    EXPECT_EQ(run.out, first + ": 320 x 240 -> " + first_out + "\n" + last + ": 320 x 240 -> " + last_out + "\n");
+    EXPECT_EQ(ReadBytes(first_out).size(), image_file::FileSize(0, image_file::kDepth4Levels));
+    Reference(last, "last", "", {});
+    EXPECT_EQ(ReadBytes(last_out), reference_);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_dir), {}), 2);
+
+    const RunResult quiet = Convert({"-q", "-d", out_dir, first, wrong_type});
+    EXPECT_EQ(quiet.code, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_NE(quiet.err.find(wrong_type), std::string::npos);
+}
+
+TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {
+    const std::string photo = AddPhoto("keep.jpg");
+    const std::string output = folder_.File("keep.prc");
+    const std::vector<std::uint8_t> old_file(5000, 0x42);
+    WriteBytes(output, old_file);
+
+    // The temporary file cannot be made: the old file stands.
+    std::filesystem::create_directory(output + ".tmp");
+    RunResult run = Convert({photo});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(photo + ": Cannot write \"" + output + ".tmp\""), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(output), old_file);
+    std::filesystem::remove(output + ".tmp");
+
+    // A photo that cannot be decoded leaves it too.
+    const std::string broken = folder_.File("broken.jpg");
+    const std::vector<std::uint8_t> whole = Photo(320, 240);
+    WriteBytes(broken, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 20));
+    EXPECT_EQ(Convert({"-o", output, broken}).code, 1);
+    EXPECT_EQ(ReadBytes(output), old_file);
+
+    // The rename cannot be made (a folder stands at the output path): no temporary file is left behind.
+    const std::string blocked = folder_.File("blocked.prc");
+    std::filesystem::create_directory(blocked);
+    WriteBytes(blocked + "/inside", {1});
+    run = Convert({"-o", blocked, photo});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("Cannot replace \"" + blocked + "\""), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(blocked + ".tmp"));
+
+    // A good conversion replaces it, and nothing is left beside it.
+    run = Convert({photo});
+    ASSERT_EQ(run.code, 0) << run.err;
+    Reference(photo, "keep", "", {});
+    EXPECT_EQ(ReadBytes(output), reference_);
+    EXPECT_FALSE(std::filesystem::exists(output + ".tmp"));
+}
+
+TEST_F(ConvertCommand, NoteFileTurnsCrLfIntoLf) {
+    const std::string photo = AddPhoto("noted.jpg");
+    struct Case {
+        std::string file;
+        std::string note;
+    };
+    for (const Case& c : {Case{"one\r\ntwo\r\n", "one\ntwo\n"}, Case{"a\r\n\r\nb\rc\n", "a\n\nb\rc\n"}, Case{"", ""},
+                          Case{std::string(255, 'x'), std::string(255, 'x')},
+                          Case{[] {
+                                   std::string s;
+                                   for (int i = 0; i < 255; ++i)
+                                       s += "\r\n";
+                                   return s;
+                               }(),
+                               std::string(255, '\n')}}) {
+        const std::string note_file = folder_.File("note.txt");
+        WriteBytes(note_file, std::vector<std::uint8_t>(c.file.begin(), c.file.end()));
+        const RunResult run = Convert({"--note-file", note_file, photo});
+        ASSERT_EQ(run.code, 0) << run.err;
+        Reference(photo, "noted", c.note, {});
+        EXPECT_EQ(ReadBytes(folder_.File("noted.prc")), reference_) << c.note.size();
+    }
+    for (const std::string& too_long : {std::string(256, 'x'), std::string(511, '\n')}) {
+        const std::string note_file = folder_.File("long.txt");
+        WriteBytes(note_file, std::vector<std::uint8_t>(too_long.begin(), too_long.end()));
+        const RunResult run = Convert({"--note-file", note_file, photo});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("--note-file holds at most 255 bytes"), std::string::npos) << run.err;
+    }
+}
+
+// Reads back a PNG that the encoder wrote: chunks with their CRCs, stored deflate blocks, Adler-32.
+std::vector<std::uint8_t> DecodeStoredGreyPng(const std::vector<std::uint8_t>& png,
+                                              std::uint32_t& width,
+                                              std::uint32_t& height) {
+    auto big32 = [&](std::size_t at) { return image_file::GetBig32(png.data() + at); };
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+    std::vector<std::uint8_t> zlib;
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = big32(at);
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        // Bitwise CRC here, independent of the encoder's table.
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = at + 4; i < at + 8 + length; ++i) {
+            crc ^= png[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        EXPECT_EQ(crc ^ 0xFFFFFFFFu, big32(at + 8 + length)) << type;
+        if (type == "IHDR") {
+            width = big32(at + 8);
+            height = big32(at + 12);
+            EXPECT_EQ(std::vector<std::uint8_t>(png.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                                                png.begin() + static_cast<std::ptrdiff_t>(at + 21)),
+                      (std::vector<std::uint8_t>{8, 0, 0, 0, 0}));
+        }
+        if (type == "IDAT")
+            zlib.insert(zlib.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                        png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        types.push_back(type);
+        at += 12 + length;
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ((zlib[0] * 256 + zlib[1]) % 31, 0);
+    std::vector<std::uint8_t> raw;
+    std::size_t at = 2;
+    for (bool last = false; !last && at + 5 <= zlib.size();) {
+        last = (zlib[at] & 1) != 0;
+        EXPECT_EQ(zlib[at] & 6, 0) << "not a stored block";
+        const std::size_t length = zlib[at + 1] | zlib[at + 2] << 8;
+        EXPECT_EQ(length ^ 0xFFFF, static_cast<std::size_t>(zlib[at + 3] | zlib[at + 4] << 8));
+        raw.insert(raw.end(), zlib.begin() + static_cast<std::ptrdiff_t>(at + 5),
+                   zlib.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
+        at += 5 + length;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    EXPECT_EQ(image_file::GetBig32(zlib.data() + at), b << 16 | a);
+    std::vector<std::uint8_t> pixels;
+    for (std::size_t row = 0; row < height; ++row) {
+        const std::size_t start = row * (width + 1);
+        EXPECT_EQ(raw[start], 0) << "filter of row " << row;
+        pixels.insert(pixels.end(), raw.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                      raw.begin() + static_cast<std::ptrdiff_t>(start + 1 + width));
+    }
+    return pixels;
+}
+
+TEST_F(ConvertCommand, PreviewShowsThePackedWindow) {
+    const std::string photo = AddPhoto("view.jpg", 500, 300);
+    for (int levels : {4, 16}) {
+        const std::string preview = folder_.File("view.png");
+        const RunResult run = Convert({"--levels", std::to_string(levels), "--pan", "40", "--preview", preview, photo});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("preview " + preview), std::string::npos);
+
+        std::uint32_t width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = DecodeStoredGreyPng(ReadBytes(preview), width, height);
+        ASSERT_EQ(width, 160u);
+        ASSERT_EQ(height, 160u);
+        ASSERT_EQ(pixels.size(), 160u * 160u);
+
+        // Against the file's own pixel rows: stored level s (0 white) shows as (top - s) * step.
+        const std::vector<std::uint8_t> file = ReadBytes(folder_.File("view.prc"));
+        const std::size_t bits = levels == 16 ? 4 : 2;
+        const std::size_t top = levels - 1;
+        const std::size_t step = 255 / top;
+        const std::size_t rows_at = 154;
+        std::vector<int> seen(256, 0);
+        for (std::size_t y = 0; y < 160; ++y) {
+            for (std::size_t x = 0; x < 160; ++x) {
+                const std::size_t bit = y * 160 * bits + x * bits;
+                const std::size_t stored = file[rows_at + bit / 8] >> (8 - bits - bit % 8) & top;
+                ASSERT_EQ(pixels[y * 160 + x], (top - stored) * step) << x << ", " << y;
+                ++seen[pixels[y * 160 + x]];
+            }
+        }
+        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 2) << "a flat preview";
+    }
+}
+
+TEST(GreyPng, CrcAndSizes) {
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc32(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+    // A picture larger than one stored block is split, and still decodes to the same pixels.
+    std::vector<std::uint8_t> pixels(300 * 250);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 31);
+    std::uint32_t width = 0, height = 0;
+    EXPECT_EQ(DecodeStoredGreyPng(EncodeGreyPng(300, 250, pixels), width, height), pixels);
+    EXPECT_EQ(width, 300u);
+    EXPECT_EQ(height, 250u);
+    EXPECT_TRUE(EncodeGreyPng(300, 251, pixels).empty());
+    EXPECT_TRUE(EncodeGreyPng(0, 1, pixels).empty());
+}
+
+}  // namespace

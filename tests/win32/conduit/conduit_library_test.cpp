@@ -1,0 +1,212 @@
+// HesperinConduit.dll loaded as the HotSync Manager loads it: its resources, exports and action dialog.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ConfigureConduitFn = std::int32_t(__cdecl*)(void*);
+using GetConduitNameFn = std::int32_t(__cdecl*)(char*, std::uint16_t);
+using GetConduitVersionFn = std::uint32_t(__cdecl*)();
+
+class ConduitLibrary : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { module_ = LoadLibraryA("HesperinConduit.dll"); }
+    static void TearDownTestSuite() { FreeLibrary(module_); }
+    void SetUp() override { ASSERT_NE(module_, nullptr) << "HesperinConduit.dll did not load: " << GetLastError(); }
+
+    template <typename Fn>
+    static Fn Export(const char* name) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+    static std::string Text(UINT id) {
+        std::array<char, 512> text{};
+        const int length = LoadStringA(module_, id, text.data(), static_cast<int>(text.size()));
+        return std::string(text.data(), static_cast<std::size_t>(length > 0 ? length : 0));
+    }
+
+    static HMODULE module_;
+};
+
+HMODULE ConduitLibrary::module_ = nullptr;
+
+TEST_F(ConduitLibrary, StringTableHoldsTheMessagesAndExampleAddresses) {
+    EXPECT_EQ(Text(4),
+              "Can't create photo of the day.\nPlease make sure there isn't already image file that has the same "
+              "name on PalmPilot");
+    EXPECT_EQ(Text(5), "Can't write photo of the day.  Please make sure there is enough memory on PalmPilot.");
+    EXPECT_EQ(Text(6), "There is no photo of the day image file.");
+    EXPECT_EQ(Text(7), "Can't download Photo of the Day Image.  Make sure that the internet connection is active.");
+    const std::string suffixes[] = {".example/photo_sc/DIZA_04.PRC", ".example/photo_sc/DIZA_16.PRC"};
+    for (UINT id = 1; id <= 2; ++id) {
+        const std::string address = Text(id);
+        EXPECT_EQ(address.rfind("http://", 0), 0u) << address;
+        const std::string& suffix = suffixes[id - 1];
+        ASSERT_GE(address.size(), suffix.size()) << address;
+        EXPECT_EQ(address.substr(address.size() - suffix.size()), suffix);
+    }
+}
+
+TEST_F(ConduitLibrary, VersionResource) {
+    std::array<char, MAX_PATH> path{};
+    ASSERT_GT(GetModuleFileNameA(module_, path.data(), MAX_PATH), 0u);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.data(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.data(), 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+
+    const std::pair<const char*, const char*> values[] = {
+        {"FileVersion", "1, 0, 0, 1"},
+        {"ProductVersion", "1, 0, 0, 1"},
+        {"InternalName", "HesperinConduit"},
+        {"OriginalFilename", "HesperinConduit.DLL"},
+        {"FileDescription", "HesperinConduit DLL"},
+        {"ProductName", "HesperinConduit Dynamic Link Library"},
+    };
+    for (const auto& [name, want] : values) {
+        char* value = nullptr;
+        const std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) << name;
+        EXPECT_STREQ(value, want);
+    }
+}
+
+TEST_F(ConduitLibrary, NameAndVersionThroughTheExports) {
+    auto get_name = Export<GetConduitNameFn>("GetConduitName");
+    auto get_version = Export<GetConduitVersionFn>("GetConduitVersion");
+    ASSERT_NE(get_name, nullptr);
+    ASSERT_NE(get_version, nullptr);
+    std::array<char, 10> name;
+    name.fill('x');
+    EXPECT_EQ(get_name(name.data(), 10), 0);
+    EXPECT_STREQ(name.data(), "Quoreth P");
+    EXPECT_EQ(get_version(), 0x100u);
+}
+
+// What the timer does to the dialog once it is up, and what it found there.
+struct DialogScript {
+    int click_choice = -1;  // control 404 + index, or -1 to leave the choice
+    bool tick_default = false;
+    int end_with = IDOK;
+    bool seen = false;
+    int checked_choice = -1;
+    bool choices_1_2_disabled = false;
+    bool choices_0_3_enabled = false;
+    std::string name_text;
+};
+
+DialogScript* g_script = nullptr;
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+    std::array<char, 16> name{};
+    GetClassNameA(window, name.data(), static_cast<int>(name.size()));
+    if (std::strcmp(name.data(), "#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !g_script || g_script->seen)
+        return;
+    KillTimer(nullptr, timer);
+    DialogScript& script = *g_script;
+    script.seen = true;
+    for (int i = 0; i < 4; ++i) {
+        if (IsDlgButtonChecked(dialog, 404 + i) == BST_CHECKED)
+            script.checked_choice = i;
+    }
+    script.choices_1_2_disabled =
+        !IsWindowEnabled(GetDlgItem(dialog, 405)) && !IsWindowEnabled(GetDlgItem(dialog, 406));
+    script.choices_0_3_enabled = IsWindowEnabled(GetDlgItem(dialog, 404)) && IsWindowEnabled(GetDlgItem(dialog, 407));
+    std::array<char, 64> text{};
+    GetDlgItemTextA(dialog, 402, text.data(), static_cast<int>(text.size()));
+    script.name_text = text.data();
+
+    if (script.click_choice >= 0)
+        SendDlgItemMessageA(dialog, 404 + script.click_choice, BM_CLICK, 0, 0);
+    if (script.tick_default)
+        SendDlgItemMessageA(dialog, 408, BM_CLICK, 0, 0);
+    SendDlgItemMessageA(dialog, script.end_with, BM_CLICK, 0, 0);
+}
+
+// The HotSync Manager's sync preference record: the kind at 516, the action at 520.
+struct PreferenceRecord {
+    std::array<std::uint8_t, 600> bytes;
+
+    explicit PreferenceRecord(std::int32_t action) {
+        bytes.fill(0xCD);
+        std::memcpy(bytes.data() + 520, &action, 4);
+    }
+    std::int32_t At(std::size_t offset) const {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes.data() + offset, 4);
+        return value;
+    }
+};
+
+TEST_F(ConduitLibrary, ConfigureConduitThroughItsDialog) {
+    auto configure = Export<ConfigureConduitFn>("ConfigureConduit");
+    ASSERT_NE(configure, nullptr);
+    struct Case {
+        std::int32_t action;
+        int click_choice;
+        bool tick_default;
+        int end_with;
+        int want_preselected;
+        std::int32_t want_result, want_kind, want_action;
+    };
+    const Case cases[] = {
+        {6, 0, true, IDOK, 3, 0, 1, 0},       // choose the download, set as default
+        {0, 3, false, IDOK, 0, 0, 2, 6},      // do nothing for the next HotSync only
+        {1, -1, false, IDOK, 0, 0, 2, 0},     // action 1 keeps the dialog's own first choice
+        {42, -1, true, IDOK, 3, 0, 1, 6},     // an unknown action shows "do nothing"
+        {0, 3, true, IDCANCEL, 0, -1, 0, 0},  // cancelled: nothing but the kind changes
+        {6, 0, false, IDCANCEL, 3, -1, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("action " + std::to_string(c.action) + ", choice " + std::to_string(c.click_choice));
+        DialogScript script;
+        script.click_choice = c.click_choice;
+        script.tick_default = c.tick_default;
+        script.end_with = c.end_with;
+        g_script = &script;
+        PreferenceRecord record(c.action);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
+        const std::int32_t result = configure(record.bytes.data());
+        KillTimer(nullptr, timer);
+        g_script = nullptr;
+
+        ASSERT_TRUE(script.seen);
+        EXPECT_EQ(script.checked_choice, c.want_preselected);
+        EXPECT_TRUE(script.choices_1_2_disabled);
+        EXPECT_TRUE(script.choices_0_3_enabled);
+        EXPECT_EQ(script.name_text, "Quoreth Photo of the Day");
+        EXPECT_EQ(result, c.want_result);
+        EXPECT_EQ(record.At(516), c.want_kind);
+        EXPECT_EQ(record.At(520), c.want_action);
+        for (std::size_t i = 0; i < record.bytes.size(); ++i) {
+            if (i < 516 || i >= 524) {
+                ASSERT_EQ(record.bytes[i], 0xCD) << "byte " << i << " touched";
+            }
+        }
+    }
+}
+
+}  // namespace

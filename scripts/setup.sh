@@ -34,6 +34,9 @@ fail() {
     exit 1
 }
 is_root() { [[ $(id -u) -eq 0 ]]; }
+# As root, apt would drop to its _apt user and then warn that it cannot write into our cache folder.
+APT_FETCH=(apt-get -q)
+is_root && APT_FETCH+=(-o APT::Sandbox::User=root)
 
 installed() { [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null) == ii* ]]; }
 
@@ -149,11 +152,11 @@ build_libjpeg() {
     rm -rf "$src_root" "$build"
     mkdir -p "$src_root"
     say "fetching Debian's libjpeg-turbo source package"
-    if ! (cd "$src_root" && apt-get source -q libjpeg-turbo); then
+    if ! (cd "$src_root" && "${APT_FETCH[@]}" source libjpeg-turbo); then
         # Source indexes may be missing on a machine whose lists were cleaned after the deb-src entry was made.
         is_root || fail "apt-get source libjpeg-turbo failed; as root run: apt-get update"
         apt_update
-        (cd "$src_root" && apt-get source -q libjpeg-turbo) || fail "apt-get source libjpeg-turbo failed"
+        (cd "$src_root" && "${APT_FETCH[@]}" source libjpeg-turbo) || fail "apt-get source libjpeg-turbo failed"
     fi
     src=$(find "$src_root" -mindepth 1 -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
     [[ -n $src && -f $src/CMakeLists.txt ]] || fail "no libjpeg-turbo source tree under $src_root"
@@ -218,10 +221,10 @@ else
     rm -rf "$debs" "$CACHE/ukui-wallpapers" "$PHOTOS"
     mkdir -p "$debs" "$PHOTOS"
     say "fetching the ukui-wallpapers package for its photographs"
-    if ! (cd "$debs" && apt-get download -q ukui-wallpapers); then
+    if ! (cd "$debs" && "${APT_FETCH[@]}" download ukui-wallpapers); then
         is_root || fail "apt-get download ukui-wallpapers failed; as root run: apt-get update"
         apt_update
-        (cd "$debs" && apt-get download -q ukui-wallpapers) || fail "apt-get download ukui-wallpapers failed"
+        (cd "$debs" && "${APT_FETCH[@]}" download ukui-wallpapers) || fail "apt-get download ukui-wallpapers failed"
     fi
     deb=$(find "$debs" -maxdepth 1 -name 'ukui-wallpapers_*.deb' | head -n 1)
     [[ -n $deb ]] || fail "apt-get download left no ukui-wallpapers package in $debs"

@@ -8,7 +8,8 @@
 #   lock, so parallel runs wait for it rather than race); each run gets a copy of it under build/wine/runs/,
 #   hard-linked except for the files Wine rewrites (registry, users, .ini files), and the copy is deleted
 #   when the program ends, whatever way it ends. Runs never see each other's registry or files.
-#   Tests must not overwrite files that already exist under C:\windows: those are hard links to the template.
+#   Files that already exist under C:\windows are hard links to the template: replace them (delete, then write;
+#   `cp --remove-destination` in a setup script), never overwrite them in place.
 # - No DISPLAY: a private Xvfb is started for the run and stopped afterwards.
 # - The program's exit code, standard output and standard error pass through. Wine's debug output is off
 #   unless WINEDEBUG is set.

@@ -36,6 +36,12 @@ void CloseFile(FileHandle file);
 bool FileExists(const char* path);
 bool DeleteFileAt(const char* path);
 
+// Makes one folder level; false when it could not be made, also when it exists already.
+bool CreateFolder(const char* path);
+
+// Copies the file from to to, replacing an existing to.
+bool CopyFileReplacing(const char* from, const char* to);
+
 // Renames from to to, replacing an existing to in one step.
 bool MoveFileReplacing(const char* from, const char* to);
 

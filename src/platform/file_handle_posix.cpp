@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,29 @@ bool FileExists(const char* path) {
 
 bool DeleteFileAt(const char* path) {
     return ::unlink(path) == 0;
+}
+
+bool CreateFolder(const char* path) {
+    return ::mkdir(path, 0777) == 0;
+}
+
+bool CopyFileReplacing(const char* from, const char* to) {
+    ScopedFile source(OpenExistingFile(from, FileAccess::Read));
+    if (!source.IsOpen())
+        return false;
+    ScopedFile target(CreateFileForWriting(to));
+    if (!target.IsOpen())
+        return false;
+    std::array<char, 8192> buffer{};
+    for (;;) {
+        std::uint32_t got = 0;
+        if (!ReadFromFile(source.Get(), buffer.data(), static_cast<std::uint32_t>(buffer.size()), got))
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteToFile(target.Get(), buffer.data(), got))
+            return false;
+    }
 }
 
 bool MoveFileReplacing(const char* from, const char* to) {

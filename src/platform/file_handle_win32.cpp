@@ -71,6 +71,14 @@ bool DeleteFileAt(const char* path) {
     return DeleteFileA(path) != FALSE;
 }
 
+bool CreateFolder(const char* path) {
+    return CreateDirectoryA(path, nullptr) != FALSE;
+}
+
+bool CopyFileReplacing(const char* from, const char* to) {
+    return CopyFileA(from, to, FALSE) != FALSE;
+}
+
 bool MoveFileReplacing(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }

@@ -1,0 +1,35 @@
+#include "hotsync/file_path.h"
+
+#include <cstring>
+
+CFilePath::CFilePath(const char* text) {
+    Set(text);
+}
+
+const char* CFilePath::GetPath() const {
+    return text_.data();
+}
+
+int CFilePath::CopyTo(char* out, std::size_t capacity) const {
+    std::size_t length = std::strlen(text_.data());
+    if (out == nullptr || length >= capacity)
+        return 1;
+    std::memcpy(out, text_.data(), length + 1);
+    return 0;
+}
+
+int CFilePath::Set(const char* text) {
+    text_.fill('\0');
+    if (text == nullptr)
+        return 1;
+    std::size_t length = strnlen(text, kCapacity);
+    if (length >= kCapacity)
+        return 1;
+    std::memcpy(text_.data(), text, length);
+    return 0;
+}
+
+int CFilePath::Assign(const CFilePath& other) {
+    text_ = other.text_;
+    return 0;
+}

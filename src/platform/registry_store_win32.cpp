@@ -1,0 +1,92 @@
+// The Windows registry behind the registry store (advapi32). Value names match regardless of case there already.
+#include "platform/registry_store.h"
+
+#include <windows.h>
+
+#include <array>
+
+namespace platform {
+namespace {
+
+HKEY ToKey(RegistryHandle key) {
+    return reinterpret_cast<HKEY>(key);
+}
+
+}  // namespace
+
+RegistryHandle GetRegistryRoot(RegistryRoot root) {
+    switch (root) {
+        case RegistryRoot::ClassesRoot:
+            return reinterpret_cast<RegistryHandle>(HKEY_CLASSES_ROOT);
+        case RegistryRoot::CurrentUser:
+            return reinterpret_cast<RegistryHandle>(HKEY_CURRENT_USER);
+        case RegistryRoot::LocalMachine:
+            return reinterpret_cast<RegistryHandle>(HKEY_LOCAL_MACHINE);
+    }
+    return kNoRegistryKey;
+}
+
+RegistryHandle OpenRegistryKey(RegistryHandle root, const char* subkey, std::uint32_t access, bool create) {
+    if (root == kNoRegistryKey || subkey == nullptr)
+        return kNoRegistryKey;
+    HKEY key = nullptr;
+    LONG status = create ? RegCreateKeyExA(ToKey(root), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                           &key, nullptr)
+                         : RegOpenKeyExA(ToKey(root), subkey, 0, access, &key);
+    return status == ERROR_SUCCESS ? reinterpret_cast<RegistryHandle>(key) : kNoRegistryKey;
+}
+
+void CloseRegistryKey(RegistryHandle key) {
+    if (key != kNoRegistryKey)
+        RegCloseKey(ToKey(key));
+}
+
+bool GetRegistryValueSize(RegistryHandle key, const char* name, std::uint32_t& size) {
+    DWORD stored = 0;
+    if (RegQueryValueExA(ToKey(key), name, nullptr, nullptr, nullptr, &stored) != ERROR_SUCCESS)
+        return false;
+    size = stored;
+    return true;
+}
+
+bool ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size) {
+    std::uint32_t stored = 0;
+    if (!GetRegistryValueSize(key, name, stored))
+        return false;
+    if (stored > size) {
+        size = stored;
+        return false;
+    }
+    DWORD got = size;
+    if (RegQueryValueExA(ToKey(key), name, nullptr, nullptr, static_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS)
+        return false;
+    size = got;
+    return true;
+}
+
+bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size) {
+    return RegSetValueExA(ToKey(key), name, 0, static_cast<DWORD>(type), static_cast<const BYTE*>(data), size) ==
+           ERROR_SUCCESS;
+}
+
+bool DeleteRegistryValue(RegistryHandle key, const char* name) {
+    return RegDeleteValueA(ToKey(key), name) == ERROR_SUCCESS;
+}
+
+bool DeleteRegistryTree(RegistryHandle root, const char* subkey) {
+    RegistryHandle key = OpenRegistryKey(root, subkey, kKeyAllAccess, false);
+    if (key == kNoRegistryKey)
+        return false;
+    // Always take the first child: each pass deletes it, so the enumeration index never moves.
+    std::array<char, 256> child{};
+    DWORD length = static_cast<DWORD>(child.size());
+    while (RegEnumKeyExA(ToKey(key), 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        if (!DeleteRegistryTree(key, child.data()))
+            break;
+        length = static_cast<DWORD>(child.size());
+    }
+    CloseRegistryKey(key);
+    return RegDeleteKeyA(ToKey(root), subkey) == ERROR_SUCCESS;
+}
+
+}  // namespace platform

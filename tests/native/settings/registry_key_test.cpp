@@ -1,0 +1,136 @@
+// CRegistryKey over the registry store: the in-memory one natively, the real registry under Wine.
+#include "settings/registry_key.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "settings/registry_paths.h"
+
+namespace {
+
+constexpr char kTestKey[] = "Software\\Korvane\\TavirelTest";
+
+class RegistryKeyTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean() {
+        for (auto root : {platform::RegistryRoot::CurrentUser, platform::RegistryRoot::ClassesRoot,
+                          platform::RegistryRoot::LocalMachine})
+            platform::DeleteRegistryTree(platform::GetRegistryRoot(root), "Software\\Korvane");
+    }
+};
+
+TEST_F(RegistryKeyTest, OpenOnlyLeavesAMissingKeyMissing) {
+    {
+        CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
+        EXPECT_FALSE(key.IsOpen());
+        std::uint32_t mode = 1;
+        EXPECT_EQ(key.ReadNumber(mode, "mode"), 1);
+        EXPECT_EQ(mode, 1u);
+        EXPECT_EQ(key.WriteDword(5, "mode"), 1);
+    }
+    EXPECT_FALSE(CRegistryKey(kCurrentUser, kSettingsKeyPath, false).IsOpen());
+}
+
+// First run: the defaults stand; saving then creates the key with its values.
+TEST_F(RegistryKeyTest, CreateMakesTheKeyAndItsValuesLast) {
+    {
+        CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
+        ASSERT_TRUE(key.IsOpen());
+        EXPECT_EQ(key.WriteDword(0, "topmost"), 0);
+        EXPECT_EQ(key.WriteDword(200, "contrast"), 0);
+    }
+    CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
+    ASSERT_TRUE(key.IsOpen());
+    std::uint32_t topmost = 1;
+    std::uint32_t contrast = 127;
+    EXPECT_EQ(key.ReadNumber(topmost, "topmost"), 0);
+    EXPECT_EQ(key.ReadNumber(contrast, "Contrast"), 0);  // names match without regard to case
+    EXPECT_EQ(topmost, 0u);
+    EXPECT_EQ(contrast, 200u);
+}
+
+TEST_F(RegistryKeyTest, RootIndexesOutsideZeroToTwoOpenNothing) {
+    for (int index : {kClassesRoot, kCurrentUser, kLocalMachine})
+        EXPECT_TRUE(CRegistryKey(index, kTestKey, true).IsOpen()) << index;
+    for (int index : {3, -1, 100}) {
+        CRegistryKey key(index, kTestKey, true);
+        EXPECT_FALSE(key.IsOpen()) << index;
+        EXPECT_EQ(key.GetHandle(), platform::kNoRegistryKey);
+    }
+}
+
+TEST_F(RegistryKeyTest, MissingValueFailsAndKeepsTheBuffer) {
+    CRegistryKey key(kCurrentUser, kTestKey, true);
+    ASSERT_TRUE(key.IsOpen());
+    std::array<char, 8> text = {'k', 'e', 'e', 'p', '\0'};
+    EXPECT_EQ(key.ReadText(text.data(), text.size(), "absent"), 1);
+    EXPECT_STREQ(text.data(), "keep");
+    EXPECT_EQ(key.DeleteValue("absent"), 1);
+}
+
+// Each text read into a 6-byte buffer followed by a guard, to see that nothing lands past capacity.
+TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
+    struct Case {
+        const char* stored;
+        bool withZero;  // stored by WriteString (with its zero) or as bare bytes
+        int result;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abcde", true, 0, "abcde"},   // exactly fills the buffer with its zero
+        {"abcdef", true, 1, "prior"},  // one byte too long: a failed read, the default stays
+        {"a much longer text", true, 1, "prior"},
+        {"abcde", false, 0, "abcde"},   // no zero stored: terminated on reading
+        {"abcdef", false, 1, "prior"},  // no zero stored and no room to add one
+        {"", true, 0, ""},
+    };
+    CRegistryKey key(kCurrentUser, kTestKey, true);
+    ASSERT_TRUE(key.IsOpen());
+    for (const Case& c : cases) {
+        if (c.withZero)
+            ASSERT_EQ(key.WriteString(c.stored, "text"), 0);
+        else
+            ASSERT_EQ(key.WriteBinary(c.stored, static_cast<std::uint32_t>(std::strlen(c.stored)), "text"), 0);
+        std::array<char, 8> buffer = {'p', 'r', 'i', 'o', 'r', '\0', '#', '#'};
+        EXPECT_EQ(key.ReadText(buffer.data(), 6, "text"), c.result) << c.stored;
+        EXPECT_STREQ(buffer.data(), c.expected) << c.stored;
+        EXPECT_EQ(buffer[6], '#') << c.stored;
+        EXPECT_EQ(buffer[7], '#') << c.stored;
+    }
+}
+
+TEST_F(RegistryKeyTest, ValuesAreCopiedByteForByteWhateverTheirType) {
+    CRegistryKey key(kCurrentUser, kTestKey, true);
+    ASSERT_TRUE(key.IsOpen());
+    ASSERT_EQ(key.WriteDword(0x00636261, "number"), 0);
+    std::array<char, 8> text{};
+    EXPECT_EQ(key.ReadText(text.data(), text.size(), "number"), 0);
+    EXPECT_STREQ(text.data(), "abc");
+
+    const std::array<std::uint8_t, 6> bytes = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(key.WriteBinary(bytes.data(), bytes.size(), "bytes"), 0);
+    std::uint32_t number = 7;
+    EXPECT_EQ(key.ReadNumber(number, "bytes"), 1);  // 6 bytes do not fit a number
+    EXPECT_EQ(number, 7u);
+    std::array<std::uint8_t, 6> back{};
+    EXPECT_EQ(key.ReadValue(back.data(), back.size(), "bytes"), 0);
+    EXPECT_EQ(back, bytes);
+
+    EXPECT_EQ(key.DeleteValue("BYTES"), 0);
+    EXPECT_EQ(key.ReadValue(back.data(), back.size(), "bytes"), 1);
+}
+
+TEST_F(RegistryKeyTest, UnnamedValueIsReadAsText) {
+    CRegistryKey key(kCurrentUser, kTestKey, true);
+    ASSERT_TRUE(key.IsOpen());
+    ASSERT_EQ(key.WriteString("default text", ""), 0);
+    std::array<char, 32> text{};
+    EXPECT_EQ(key.ReadValue(text.data(), text.size(), nullptr), 0);
+    EXPECT_STREQ(text.data(), "default text");
+}
+
+}  // namespace

@@ -222,7 +222,8 @@ TEST_F(ConvertCommand, PanBeyondThePhotoFailsThatPhotoWithItsRange) {
     EXPECT_NE(run.err.find(square + ": --pan 55 is outside this photo's range, 0 to 0\n"), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder_.File("land.prc")));
-    EXPECT_EQ(Convert({"--pan", "54", landscape}).code, 0);
+    const RunResult last = Convert({"--pan", "54", landscape});
+    EXPECT_EQ(last.code, 0) << last.err;
 }
 
 TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -15,9 +17,23 @@ using ConfigureConduitFn = std::int32_t(__cdecl*)(void*);
 using GetConduitNameFn = std::int32_t(__cdecl*)(char*, std::uint16_t);
 using GetConduitVersionFn = std::uint32_t(__cdecl*)();
 
+// Under Xvfb there is no window manager, and Wine waits two seconds for one each time a window is hidden unless
+// its windows are unmanaged. Only this test prefix is changed, before the first window exists.
+void UnmanagedWineWindows() {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
+    RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+}
+
 class ConduitLibrary : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { module_ = LoadLibraryA("HesperinConduit.dll"); }
+    static void SetUpTestSuite() {
+        UnmanagedWineWindows();
+        module_ = LoadLibraryA("HesperinConduit.dll");
+    }
     static void TearDownTestSuite() { FreeLibrary(module_); }
     void SetUp() override { ASSERT_NE(module_, nullptr) << "HesperinConduit.dll did not load: " << GetLastError(); }
 
@@ -120,12 +136,12 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
     return TRUE;
 }
 
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+// The timer keeps ticking until the call returns: it is also what wakes the dialog's loop after it ends.
+void CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog || !g_script || g_script->seen)
         return;
-    KillTimer(nullptr, timer);
     DialogScript& script = *g_script;
     script.seen = true;
     for (int i = 0; i < 4; ++i) {
@@ -143,7 +159,9 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
         SendDlgItemMessageA(dialog, 404 + script.click_choice, BM_CLICK, 0, 0);
     if (script.tick_default)
         SendDlgItemMessageA(dialog, 408, BM_CLICK, 0, 0);
-    SendDlgItemMessageA(dialog, script.end_with, BM_CLICK, 0, 0);
+    // What the button itself would send; a BM_CLICK that closes the dialog costs Wine two seconds.
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(script.end_with, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, script.end_with)));
 }
 
 // The HotSync Manager's sync preference record: the kind at 516, the action at 520.

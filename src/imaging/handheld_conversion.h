@@ -55,7 +55,8 @@ void ClampLevels(CRasterImage& raster);
 void SpreadGrey(CRasterImage& raster);
 
 // Rebuilds converted from source (the fitted colour picture): fit, create, resample, then the grey steps in
-// their fixed order. False, with converted empty, when source holds no picture or converted cannot be created.
+// their fixed order. False when source holds no picture (converted is left as it was) or converted cannot be
+// created (converted is then empty).
 bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t contrast, std::uint8_t brightness,
              bool sixteen_levels);
 

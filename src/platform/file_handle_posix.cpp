@@ -93,6 +93,12 @@ bool CopyFileReplacing(const char* from, const char* to) {
     ScopedFile source(OpenExistingFile(from, FileAccess::Read));
     if (!source.IsOpen())
         return false;
+    // Truncating the target first would empty a source that is the target under another name.
+    struct stat from_stat {};
+    struct stat to_stat {};
+    if (::fstat(static_cast<int>(source.Get()), &from_stat) != 0 ||
+        (::stat(to, &to_stat) == 0 && to_stat.st_dev == from_stat.st_dev && to_stat.st_ino == from_stat.st_ino))
+        return false;
     ScopedFile target(CreateFileForWriting(to));
     if (!target.IsOpen())
         return false;

@@ -126,6 +126,15 @@ TEST_F(InstallQueueTest, SourceWithoutAFolderIsCopiedUnderItsOwnName) {
     EXPECT_TRUE(std::filesystem::exists(InstallFolder("AliceF") + "My Photo.prc"));
 }
 
+// Queueing a file that already sits in the install folder must not empty it.
+TEST_F(InstallQueueTest, QueueingTheQueuedFileItselfKeepsItsBytes) {
+    CHotSyncUserList list;
+    ASSERT_EQ(list.CopyToInstall(0, source_.c_str()), 0);
+    const std::string queued = InstallFolder("AliceF") + "My Photo.prc";
+    list.CopyToInstall(0, queued.c_str());
+    EXPECT_EQ(ReadBytes(queued), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 TEST_F(InstallQueueTest, DestinationThatDoesNotFitIsRefused) {
     const std::string longName = sources_.File(std::string(220, 'p') + ".prc");
     WriteBytes(longName, {1});

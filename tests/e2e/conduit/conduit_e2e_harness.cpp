@@ -1,0 +1,224 @@
+// Loads HesperinConduit.dll the way the HotSync Manager does and runs HotSyncs against the stand-in SYNC20.dll
+// and HSLOG20.dll beside it, which record every call into a log file this harness reads back.
+// run_conduit_e2e.py starts the HTTP server and gives the proxy address and the served folder in the environment.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "handheld_file/image_file_writer.h"
+#include "imaging/raster_image.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using ProgressFn = std::int32_t(__cdecl*)(const char*);
+using OpenConduitFn = std::int32_t(__cdecl*)(ProgressFn, const void*);
+using GetConduitNameFn = std::int32_t(__cdecl*)(char*, std::uint16_t);
+using GetConduitVersionFn = std::uint32_t(__cdecl*)();
+using GetConduitInfoFn = std::int32_t(__cdecl*)(std::int32_t, const void*, void*, std::uint32_t*);
+
+const std::string kName = "Quoreth Photo of the Day";
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Points this prefix's Internet settings at the test's loopback server (or a closed loopback port).
+void UseProxy(const std::string& proxy) {
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
+    const DWORD enable = 1;
+    RegSetValueExA(key.get(), "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
+    RegSetValueExA(key.get(), "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(proxy.c_str()),
+                   static_cast<DWORD>(proxy.size() + 1));
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> bytes(hex.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::uint32_t Little32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+std::uint32_t Big32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+bool g_progress_called = false;
+std::int32_t __cdecl Progress(const char*) {
+    g_progress_called = true;
+    return 0;
+}
+
+class ConduitHost : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        UseProxy(Environment("TAVIREL_E2E_PROXY"));
+        module_ = LoadLibraryA("HesperinConduit.dll");
+    }
+    static void TearDownTestSuite() { FreeLibrary(module_); }
+
+    void SetUp() override {
+        ASSERT_NE(module_, nullptr) << "HesperinConduit.dll did not load: " << GetLastError();
+        SetEnvironmentVariableA("TAVIREL_STAND_IN_LOG", folder_.File("calls.log").c_str());
+        SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", nullptr);
+    }
+
+    // What the HotSync Manager does in one HotSync: name, version, default action, then the transfer.
+    std::int32_t HotSync(std::int32_t action) {
+        auto get_name = Export<GetConduitNameFn>("GetConduitName");
+        auto get_version = Export<GetConduitVersionFn>("GetConduitVersion");
+        auto get_info = Export<GetConduitInfoFn>("GetConduitInfo");
+        auto open = Export<OpenConduitFn>("OpenConduit");
+        if (!get_name || !get_version || !get_info || !open) {
+            ADD_FAILURE() << "an export is missing";
+            return -1;
+        }
+        std::array<char, 64> name{};
+        EXPECT_EQ(get_name(name.data(), static_cast<std::uint16_t>(name.size())), 0);
+        EXPECT_EQ(name.data(), kName);
+        EXPECT_EQ(get_version(), 0x100u);
+        std::int32_t default_action = -1;
+        std::uint32_t size = 4;
+        EXPECT_EQ(get_info(2, nullptr, &default_action, &size), 0);
+        EXPECT_EQ(default_action, 0);
+
+        std::array<std::int32_t, 8> properties{};
+        properties[0] = action;
+        g_progress_called = false;
+        const std::int32_t result = open(Progress, properties.data());
+        EXPECT_FALSE(g_progress_called);
+        return result;
+    }
+
+    // The stand-ins' log, one call a line.
+    std::vector<std::string> Calls() const {
+        std::ifstream in(folder_.File("calls.log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    template <typename Fn>
+    static Fn Export(const char* name) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+
+    testing_support::TempFolder folder_;
+    static HMODULE module_;
+};
+
+HMODULE ConduitHost::module_ = nullptr;
+
+class ConduitOverHttp : public ConduitHost {};
+class ConduitWithoutServer : public ConduitHost {};
+
+// A 16-level picture written by the desktop program's own writer, served as the 16-level photo.
+std::vector<std::uint8_t> ServePicture(const std::string& served_file) {
+    CRasterImage converted;
+    if (!converted.Create(161, 161, 32))
+        return {};
+    for (int y = 0; y < 161; ++y) {
+        for (int x = 0; x < 161; ++x) {
+            std::uint8_t* pixel = converted.GetBits() + y * converted.GetStride() + x * 4;
+            pixel[0] = pixel[1] = pixel[2] = static_cast<std::uint8_t>((x * 3 + y * 5) & 0xF0);
+        }
+    }
+    std::string error;
+    if (!WriteImageFile(served_file.c_str(), "Photo of the day", "Sunny\nand warm", 4, converted, 1, 0, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    return testing_support::ReadBytes(served_file);
+}
+
+TEST_F(ConduitOverHttp, SixteenLevelPhotoReachesTheHandheldUnchanged) {
+    const std::string served = Environment("TAVIREL_E2E_SERVE_DIR") + "\\DIZA_16.PRC";
+    const std::vector<std::uint8_t> file = ServePicture(served);
+    ASSERT_FALSE(file.empty());
+    SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", "4");
+
+    EXPECT_EQ(HotSync(0), 0);
+
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 10u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[0], "log 20 0 " + kName);
+    EXPECT_EQ(calls[1], "register");
+    EXPECT_EQ(calls[2].rfind("preference ", 0), 0u);
+    ASSERT_EQ(calls[3].rfind("create ", 0), 0u);
+    const auto creation = FromHex(calls[3].substr(7));
+    ASSERT_EQ(creation.size(), 52u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(creation.data() + 10)), "Photo_of_the_day");
+    EXPECT_EQ(Little32(creation, 1), 0x51727468u);
+    EXPECT_EQ(Little32(creation, 42), 0x51727078u);
+
+    // The three resources as the file's own list places them.
+    ASSERT_EQ(file[77], 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& line = calls[4 + i];
+        ASSERT_EQ(line.rfind("write ", 0), 0u) << line;
+        const std::size_t gap = line.find(' ', 6);
+        const auto record = FromHex(line.substr(6, gap - 6));
+        const auto data = FromHex(line.substr(gap + 1));
+        const std::size_t entry = 78 + 10 * i;
+        const std::uint32_t offset = Big32(file, entry + 6);
+        const std::uint32_t end = i < 2 ? Big32(file, entry + 16) : static_cast<std::uint32_t>(file.size());
+        EXPECT_EQ(record[0], 0x2A);
+        EXPECT_EQ(Little32(record, 1), Big32(file, entry));
+        EXPECT_EQ(Little32(record, 14), end - offset);
+        EXPECT_EQ(data, std::vector<std::uint8_t>(file.begin() + offset, file.begin() + end)) << "resource " << i;
+    }
+    EXPECT_EQ(calls[7], "close 42");
+    EXPECT_EQ(calls[8], "log 20 0 " + kName);
+    EXPECT_EQ(calls[9], "unregister 20816");
+}
+
+TEST_F(ConduitOverHttp, MalformedFourLevelPhotoIsUnreadable) {
+    // The handheld has no preference, so the 4-level photo is fetched; this one claims more resources than it has.
+    std::vector<std::uint8_t> malformed(90, 0);
+    malformed[0] = 'X';
+    malformed[77] = 9;
+    testing_support::WriteBytes(Environment("TAVIREL_E2E_SERVE_DIR") + "\\DIZA_04.PRC", malformed);
+
+    EXPECT_EQ(HotSync(1), 1);
+
+    const std::vector<std::string> expected = {"log 20 0 " + kName, "register",
+                                               "log 21 0 There is no photo of the day image file.", "log 21 0 " + kName,
+                                               "unregister 20816"};
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 6u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2].rfind("preference ", 0), 0u);
+    calls.erase(calls.begin() + 2);
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ConduitWithoutServer, RefusedDownloadEndsQuietly) {
+    EXPECT_EQ(HotSync(0), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2].rfind("preference ", 0), 0u);
+    calls.erase(calls.begin() + 2);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"}));
+}
+
+}  // namespace

@@ -50,16 +50,20 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
 bool CPhotoFile::Load(const char* path) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        Parse({});
+        Clear();
         return false;
     }
     return Parse(std::move(bytes));
 }
 
-bool CPhotoFile::Parse(std::vector<std::uint8_t> bytes) {
+void CPhotoFile::Clear() {
     bytes_.clear();
     name_.fill(0);
     resources_.clear();
+}
+
+bool CPhotoFile::Parse(std::vector<std::uint8_t> bytes) {
+    Clear();
     if (bytes.size() < kHeaderSize)
         return false;
 

@@ -33,6 +33,8 @@ class CPhotoFile {
     const std::uint8_t* ResourceData(std::size_t i) const { return bytes_.data() + resources_[i].offset; }
 
   private:
+    void Clear();
+
     std::vector<std::uint8_t> bytes_;
     std::array<char, 32> name_{};
     std::vector<Resource> resources_;

@@ -2,6 +2,7 @@
 #include "imaging/handheld_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -94,15 +95,22 @@ void ToGrey(CRasterImage& raster) {
     });
 }
 
+// Both run on every slider movement: a byte has only 256 values, so each is worked out once per call and every
+// byte of the picture becomes one look-up.
 void ApplyContrast(CRasterImage& raster, std::uint8_t contrast) {
-    ForEachByte(raster, [contrast](std::uint8_t v) {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
         const int t = ((v - kMidPoint) * contrast) / 128;
-        return ClampByte(t + kMidPoint);
-    });
+        table[v] = ClampByte(t + kMidPoint);
+    }
+    ForEachByte(raster, [&table](std::uint8_t v) { return table[v]; });
 }
 
 void ApplyBrightness(CRasterImage& raster, std::uint8_t brightness) {
-    ForEachByte(raster, [brightness](std::uint8_t v) { return ClampByte(v + brightness - kMidPoint); });
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = ClampByte(v + brightness - kMidPoint);
+    ForEachByte(raster, [&table](std::uint8_t v) { return table[v]; });
 }
 
 void ClearColourBytes(CRasterImage& raster) {

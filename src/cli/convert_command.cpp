@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "cli/convert_options.h"
+#include "cli/hotsync_queue.h"
 #include "cli/grey_png.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
@@ -101,7 +102,12 @@ bool WritePreview(const std::string& path,
 }
 
 // Converts one photo; false with reason (without the photo's path) when it fails.
-bool ConvertPhoto(const std::string& photo, const ConvertOptions& options, std::ostream& out, std::string& reason) {
+// queue, when given, also receives the file for a desktop user's next HotSync.
+bool ConvertPhoto(const std::string& photo,
+                  const ConvertOptions& options,
+                  HotSyncQueue* queue,
+                  std::ostream& out,
+                  std::string& reason) {
     const PictureName name = SplitPictureName(photo);
     if (!IsJpegExtension(name.extension)) {
         reason = kWrongFileType;
@@ -142,7 +148,11 @@ bool ConvertPhoto(const std::string& photo, const ConvertOptions& options, std::
         return WriteImageFile(temporary, title, options.note, depth, converted, picture.GetPanX(), picture.GetPanY(),
                               error);
     };
-    if (!WriteReplacing(output, write_image, reason))
+    // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
+    const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
+    if (keep_file && !WriteReplacing(output, write_image, reason))
+        return false;
+    if (queue && !queue->Queue(title, write_image, reason))
         return false;
     if (!options.preview.empty() &&
         !WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason)) {
@@ -150,7 +160,11 @@ bool ConvertPhoto(const std::string& photo, const ConvertOptions& options, std::
     }
 
     if (!options.quiet) {
-        out << photo << ": " << decoded.GetWidth() << " x " << decoded.GetHeight() << " -> " << output;
+        out << photo << ": " << decoded.GetWidth() << " x " << decoded.GetHeight() << " -> ";
+        if (keep_file)
+            out << output;
+        if (queue)
+            out << (keep_file ? ", " : "") << "queued for " << queue->UserName() << " in " << queue->InstallFolder();
         if (!options.preview.empty())
             out << ", preview " << options.preview;
         out << '\n';
@@ -177,6 +191,27 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             break;
     }
 
+#ifndef _WIN32
+    if (options.list_users || options.hotsync_user) {
+        err << "tavirel-convert: " << (options.list_users ? "--list-users" : "--hotsync")
+            << ": the desktop sync software (Palm Desktop and its HotSync Manager) is a Windows program; use "
+               "tavirel-convert.exe on Windows\n";
+        return 2;
+    }
+#endif
+    if (options.list_users)
+        return ListHotSyncUsers(out, err);
+
+    // An unknown user is an error before any photo is touched.
+    HotSyncQueue hotsync;
+    if (options.hotsync_user) {
+        int exit_code = 1;
+        if (!hotsync.Open(*options.hotsync_user, error, exit_code)) {
+            err << "tavirel-convert: " << error << '\n';
+            return exit_code;
+        }
+    }
+
     // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
     // photo it is about, and never with a message box.
     std::string current_photo;
@@ -188,7 +223,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     for (const std::string& photo : options.photos) {
         current_photo = photo;
         std::string reason;
-        if (!ConvertPhoto(photo, options, out, reason)) {
+        if (!ConvertPhoto(photo, options, options.hotsync_user ? &hotsync : nullptr, out, reason)) {
             err << photo << ": " << reason << '\n';
             ++failures;
         }

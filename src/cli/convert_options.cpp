@@ -21,6 +21,9 @@ const char* const kConvertUsage =
     "  --note-file FILE         the note from a file (CR LF becomes LF)\n"
     "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
     "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
+    "  --list-users             list the desktop's HotSync users, INDEX ID NAME INSTALL FOLDER (Windows)\n"
+    "  --hotsync USER           queue each photo for USER's next HotSync (a name as listed, or an index;\n"
+    "                           Windows); with -o or -d the file is also kept there\n"
     "  -h, --help, --version\n";
 
 namespace {
@@ -104,6 +107,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             options.quiet = true;
             continue;
         }
+        if (option == "--list-users") {
+            options.list_users = true;
+            continue;
+        }
 
         // Every other option takes a value, after it or joined with '=' to a long name.
         std::optional<std::string> value;
@@ -111,9 +118,9 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        static const std::array<const char*, 11> kValued = {"-o",       "--output",   "-d",           "--output-dir",
-                                                            "--levels", "--contrast", "--brightness", "--pan",
-                                                            "--title",  "--note",     "--note-file"};
+        static const std::array<const char*, 12> kValued = {
+            "-o",    "--output", "-d",     "--output-dir", "--levels",    "--contrast",
+            "--pan", "--title",  "--note", "--note-file",  "--brightness", "--hotsync"};
         bool known = option == "--preview";
         for (const char* name : kValued)
             known = known || option == name;
@@ -156,6 +163,8 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
                         *value + "'";
                 return ParseOutcome::Error;
             }
+        } else if (option == "--hotsync") {
+            options.hotsync_user = *value;
         } else if (option == "--title") {
             options.title = *value;
         } else if (option == "--note" || option == "--note-file") {
@@ -176,6 +185,13 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         }
     }
 
+    if (options.list_users) {
+        if (!options.photos.empty() || options.hotsync_user) {
+            error = "--list-users only lists the desktop users; give it alone";
+            return ParseOutcome::Error;
+        }
+        return ParseOutcome::Convert;
+    }
     if (options.photos.empty()) {
         error = "no photo given (see --help)";
         return ParseOutcome::Error;

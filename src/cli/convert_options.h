@@ -19,6 +19,8 @@ struct ConvertOptions {
     std::string note;                  // at most 255 bytes, line feeds between lines
     std::string preview;               // --preview: PNG path, one photo only
     bool quiet = false;
+    bool list_users = false;                  // --list-users: print the desktop users and stop
+    std::optional<std::string> hotsync_user;  // --hotsync: queue every converted photo for this user
 };
 
 enum class ParseOutcome { Convert, Help, Version, Error };

@@ -115,6 +115,8 @@ TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
         {{photo, "--levels"}, "'--levels' needs a value"},
         {{"-o", "", photo}, "'-o' needs a value"},
         {{"--levels", "5", photo}, "--levels must be 4 or 16"},
+        {{"--list-users", photo}, "--list-users only lists"},
+        {{"--hotsync"}, "'--hotsync' needs a value"},
         {{"--levels=8", photo}, "--levels must be 4 or 16"},
         {{"--contrast", "300", photo}, "--contrast must be a whole number from 0 to 255"},
         {{"--brightness", "-1", photo}, "--brightness must be a whole number from 0 to 255"},

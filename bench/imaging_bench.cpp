@@ -1,0 +1,200 @@
+// The picture pipeline's figures: Convert on a typical fitted picture, loading and converting a large photo
+// beside a plain decode of the same file by the same library, and the peak memory of each.
+//
+// The photo comes from --photo=PATH or the environment variable TAVIREL_BENCH_PHOTO; without one the photo
+// benchmarks are skipped with a message.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "imaging/handheld_conversion.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/jpeg_loader.h"
+#include "imaging/raster_image.h"
+#include "platform/file_handle.h"
+
+namespace {
+
+std::string g_photo;
+
+bool NeedPhoto(benchmark::State& state) {
+    if (!g_photo.empty())
+        return true;
+    state.SkipWithError("no photo: pass --photo=PATH or set TAVIREL_BENCH_PHOTO");
+    return false;
+}
+
+void FillPattern(CRasterImage& raster) {
+    for (int y = 0; y < raster.GetHeight(); ++y) {
+        std::uint8_t* p = raster.GetBits() + static_cast<std::size_t>(y) * raster.GetStride();
+        for (int x = 0; x < raster.GetWidth(); ++x, p += 4) {
+            p[0] = static_cast<std::uint8_t>(x * 255 / raster.GetWidth());
+            p[1] = static_cast<std::uint8_t>(y * 255 / raster.GetHeight());
+            p[2] = static_cast<std::uint8_t>(x * 7 + y * 13);
+            p[3] = 0;
+        }
+    }
+}
+
+// The work of one slider movement on the Image page: a 1280 x 720 photo's colour picture, converted again.
+void BM_Convert286x161(benchmark::State& state) {
+    CRasterImage colour;
+    if (!colour.Create(286, 161, 32)) {
+        state.SkipWithError("cannot create the colour picture");
+        return;
+    }
+    FillPattern(colour);
+    CRasterImage converted;
+    const bool sixteen = state.range(0) == 16;
+    for (auto _ : state) {
+        const bool converted_ok = handheld::Convert(colour, converted, 127, 127, sixteen);
+        benchmark::DoNotOptimize(converted_ok);
+        benchmark::DoNotOptimize(converted.GetBits()[0]);
+    }
+}
+BENCHMARK(BM_Convert286x161)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// What the desktop program does with a chosen photo: decode it into a fresh raster, fit, resample, convert.
+// Returns false on any failure.
+bool LoadAndConvert(const std::string& path, std::size_t* raster_bytes = nullptr) {
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    if (!file.IsOpen())
+        return false;
+    CRasterImage decoded;
+    if (!LoadJpeg(file.Get(), decoded))
+        return false;
+    CHandheldPicture picture;
+    const bool ok = picture.SetPicture(&decoded);
+    if (raster_bytes)
+        *raster_bytes = static_cast<std::size_t>(decoded.GetStride()) * static_cast<std::size_t>(decoded.GetHeight());
+    return ok;
+}
+
+// The yardstick: the same library decoding the same file with its own stdio source and every default.
+bool PlainDecode(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
+                             static_cast<std::size_t>(cinfo.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    benchmark::DoNotOptimize(row.data());
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
+    return true;
+}
+
+void BM_LoadAndConvert(benchmark::State& state) {
+    if (!NeedPhoto(state))
+        return;
+    for (auto _ : state) {
+        if (!LoadAndConvert(g_photo)) {
+            state.SkipWithError("the photo did not load and convert");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LoadAndConvert)->Unit(benchmark::kMillisecond);
+
+void BM_PlainDecode(benchmark::State& state) {
+    if (!NeedPhoto(state))
+        return;
+    for (auto _ : state) {
+        if (!PlainDecode(g_photo)) {
+            state.SkipWithError("the photo did not decode");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond);
+
+// The largest resident size, in KiB, of a child forked from here that runs work once; -1 when it failed. A
+// forked child starts with this process's pages, so callers subtract the figure of a child that does nothing.
+long PeakOfChild(const std::function<bool()>& work) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void ReportPeak(benchmark::State& state, const std::function<bool()>& work) {
+    if (!NeedPhoto(state))
+        return;
+    long idle = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        idle = PeakOfChild([] { return true; });
+        peak = PeakOfChild(work);
+    }
+    if (idle < 0 || peak < 0) {
+        state.SkipWithError("the measured child failed");
+        return;
+    }
+    // The raster's size, measured in this process so the child's own figure is untouched by it.
+    std::size_t raster_bytes = 0;
+    LoadAndConvert(g_photo, &raster_bytes);
+    const double raster_kib = static_cast<double>(raster_bytes) / 1024.0;
+    state.counters["peak_KiB"] = static_cast<double>(peak - idle);
+    state.counters["raster_KiB"] = raster_kib;
+    state.counters["over_raster_KiB"] = static_cast<double>(peak - idle) - raster_kib;
+}
+
+void BM_PeakMemory_LoadAndConvert(benchmark::State& state) {
+    ReportPeak(state, [] { return LoadAndConvert(g_photo); });
+}
+BENCHMARK(BM_PeakMemory_LoadAndConvert)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemory_PlainDecode(benchmark::State& state) {
+    ReportPeak(state, [] { return PlainDecode(g_photo); });
+}
+BENCHMARK(BM_PeakMemory_PlainDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (const char* from_environment = std::getenv("TAVIREL_BENCH_PHOTO"))
+        g_photo = from_environment;
+    for (int i = 1; i < argc; ++i) {
+        constexpr const char* kPhotoFlag = "--photo=";
+        if (std::strncmp(argv[i], kPhotoFlag, std::strlen(kPhotoFlag)) == 0) {
+            g_photo = argv[i] + std::strlen(kPhotoFlag);
+        } else {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (g_photo.empty())
+        std::fprintf(stderr, "no photo given (--photo=PATH or TAVIREL_BENCH_PHOTO): the photo benchmarks skip\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -24,8 +24,8 @@ TEST(HandheldPicture, PansAlongTheConvertedPicturesLongSide) {
     for (const PanCase& c :
          {PanCase{640, 480, Axis::Horizontal, 214, 161, 54}, PanCase{480, 640, Axis::Vertical, 161, 214, 54},
           PanCase{300, 300, Axis::None, 161, 161, 0}, PanCase{201, 150, Axis::Horizontal, 215, 161, 55},
-          // The colour picture is 161 x 231; fitted again, the converted one is a row shorter.
-          PanCase{100, 144, Axis::Vertical, 161, 230, 70}}) {
+          // The colour pictures are 247 x 161 and 161 x 231; fitted again, the converted ones lose a column or a row.
+          PanCase{200, 130, Axis::Horizontal, 246, 161, 86}, PanCase{100, 144, Axis::Vertical, 161, 230, 70}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         CRasterImage source;
         MakePatternRaster(source, c.width, c.height);

@@ -67,7 +67,7 @@ BENCHMARK(BM_Convert286x161)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // What the desktop program does with a chosen photo: decode it into a fresh raster, fit, resample, convert.
 // Returns false on any failure.
-bool LoadAndConvert(const std::string& path, std::size_t* raster_bytes = nullptr) {
+bool LoadAndConvert(const std::string& path) {
     platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
     if (!file.IsOpen())
         return false;
@@ -76,8 +76,6 @@ bool LoadAndConvert(const std::string& path, std::size_t* raster_bytes = nullptr
         return false;
     CHandheldPicture picture;
     const bool ok = picture.SetPicture(&decoded);
-    if (raster_bytes)
-        *raster_bytes = static_cast<std::size_t>(decoded.GetStride()) * static_cast<std::size_t>(decoded.GetHeight());
     return ok;
 }
 
@@ -129,6 +127,23 @@ void BM_PlainDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond);
 
+// 4 bytes a pixel at the photo's own size, as read from its header.
+std::size_t RasterBytesOf(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    const std::size_t bytes = std::size_t{4} * cinfo.image_width * cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return bytes;
+}
+
 // The largest resident size, in KiB, of a child forked from here that runs work once; -1 when it failed. A
 // forked child starts with this process's pages, so callers subtract the figure of a child that does nothing.
 long PeakOfChild(const std::function<bool()>& work) {
@@ -158,10 +173,9 @@ void ReportPeak(benchmark::State& state, const std::function<bool()>& work) {
         state.SkipWithError("the measured child failed");
         return;
     }
-    // The raster's size, measured in this process so the child's own figure is untouched by it.
-    std::size_t raster_bytes = 0;
-    LoadAndConvert(g_photo, &raster_bytes);
-    const double raster_kib = static_cast<double>(raster_bytes) / 1024.0;
+    // The raster's size from the file's header alone: this process must not decode the photo itself, or the
+    // children would start with its raster memory already in place.
+    const double raster_kib = static_cast<double>(RasterBytesOf(g_photo)) / 1024.0;
     state.counters["peak_KiB"] = static_cast<double>(peak - idle);
     state.counters["raster_KiB"] = raster_kib;
     state.counters["over_raster_KiB"] = static_cast<double>(peak - idle) - raster_kib;

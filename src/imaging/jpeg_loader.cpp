@@ -12,6 +12,10 @@
 // jerror.h gives the library's own message codes and the macros that raise them.
 #include <jerror.h>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "imaging/memory_block.h"
 #include "platform/message_presenter.h"
 
@@ -127,6 +131,37 @@ bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
     return true;
 }
 
+// Copies one decoded colour scanline into a raster row as blue, green, red, spare; the spare byte, which nothing
+// reads before the grey step overwrites it, comes out 0.
+void CopyColourScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = 0;
+    }
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The same copy four pixels at a time with one byte shuffle: on a photo of tens of megapixels the byte loop above
+// costs a third as much again as the decode itself.
+__attribute__((target("ssse3"))) void CopyColourScanlineSsse3(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width) {
+    const __m128i to_bgr0 = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    JDIMENSION x = 0;
+    // Each step reads 16 bytes for the 12 it uses, so it stops while 16 bytes are still inside the scanline.
+    for (; x + 6 <= width; x += 4, in += 12, out += 16) {
+        const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(rgb, to_bgr0));
+    }
+    CopyColourScanline(in, out, width - x);
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // Copies one decoded scanline into a raster row: grey into all three colour bytes, RGB as blue, green, red.
 void CopyScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, int components) {
     if (components == 1) {
@@ -134,11 +169,13 @@ void CopyScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, int co
             out[0] = out[1] = out[2] = in[x];
         return;
     }
-    for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 4) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+#if defined(__i386__) || defined(__x86_64__)
+    if (HasSsse3()) {
+        CopyColourScanlineSsse3(in, out, width);
+        return;
     }
+#endif
+    CopyColourScanline(in, out, width);
 }
 
 bool DecodeRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& raster) {

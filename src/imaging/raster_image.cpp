@@ -80,7 +80,8 @@ bool CRasterImage::Create(std::int16_t width, std::int16_t height, std::int16_t 
 
 void CRasterImage::Release() {
     if (bitmap_) {
-        platform::BitmapSection section{bitmap_, pixels_};
+        platform::BitmapSection section{bitmap_, pixels_,
+                                        static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_)};
         platform::DestroyBitmapSection(section);
     }
     bitmap_ = nullptr;

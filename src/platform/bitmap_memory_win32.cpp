@@ -5,7 +5,7 @@
 
 namespace platform {
 
-BitmapSection CreateBitmapSection(const void* header, std::size_t /*pixel_bytes*/) {
+BitmapSection CreateBitmapSection(const void* header, std::size_t pixel_bytes) {
     BitmapSection section;
     void* bits = nullptr;
     HBITMAP bitmap =
@@ -17,6 +17,7 @@ BitmapSection CreateBitmapSection(const void* header, std::size_t /*pixel_bytes*
     }
     section.handle = bitmap;
     section.pixels = static_cast<std::uint8_t*>(bits);
+    section.bytes = pixel_bytes;
     return section;
 }
 

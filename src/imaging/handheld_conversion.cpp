@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 
 namespace handheld {
@@ -19,16 +18,19 @@ std::uint8_t ClampByte(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "pixels are read as little-endian 32-bit accumulators"
+#endif
+
+// A pixel's four bytes as one little-endian 32-bit number.
 std::uint32_t LoadPixel(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
 
 void StorePixel(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-    at[2] = static_cast<std::uint8_t>(value >> 16);
-    at[3] = static_cast<std::uint8_t>(value >> 24);
+    std::memcpy(at, &value, sizeof value);
 }
 
 void AddToPixel(std::uint8_t* at, std::uint32_t amount) {
@@ -77,39 +79,65 @@ void Resample(const CRasterImage& source, CRasterImage& target) {
     const auto step_y = static_cast<double>(static_cast<float>(static_cast<double>(sh) / th));
     for (std::int32_t j = 0; j < th; ++j) {
         // The rounded-up step could in principle reach one past the last source row or column; stay inside.
-        const auto sy = std::min(static_cast<std::int32_t>(std::floor(j * step_y)), sh - 1);
+        // The products are never negative, so truncation is the floor (and needs no library call).
+        const auto sy = std::min(static_cast<std::int32_t>(j * step_y), sh - 1);
         const std::uint8_t* in = source.GetBits() + static_cast<std::size_t>(sy) * source.GetStride();
         std::uint8_t* out = target.GetBits() + static_cast<std::size_t>(j) * target.GetStride();
         for (std::int32_t i = 0; i < tw; ++i) {
-            const auto sx = std::min(static_cast<std::int32_t>(std::floor(i * step_x)), sw - 1);
+            const auto sx = std::min(static_cast<std::int32_t>(i * step_x), sw - 1);
             std::memcpy(out + 4 * i, in + 4 * sx, 4);
         }
     }
 }
 
+// Each weighted share, worked out once for all 256 byte values: the same double-precision products as
+// multiplying pixel by pixel, without the conversions.
+struct GreyShares {
+    std::array<double, 256> blue, green, red;
+    GreyShares() {
+        for (int v = 0; v < 256; ++v) {
+            blue[v] = v * kBlueWeight;
+            green[v] = v * kGreenWeight;
+            red[v] = v * kRedWeight;
+        }
+    }
+};
+
 void ToGrey(CRasterImage& raster) {
+    static const GreyShares shares;
     ForEachPixel(raster, [](std::uint8_t* p) {
-        const double grey = (p[0] * kBlueWeight + p[1] * kGreenWeight) + p[2] * kRedWeight;
-        const auto g = static_cast<std::uint8_t>(std::floor(grey));
-        p[0] = p[1] = p[2] = p[3] = g;
+        const double grey = (shares.blue[p[0]] + shares.green[p[1]]) + shares.red[p[2]];
+        // grey is never negative, so truncation is the floor.
+        StorePixel(p, 0x01010101u * static_cast<std::uint32_t>(grey));
     });
 }
 
-// Both run on every slider movement: a byte has only 256 values, so each is worked out once per call and every
-// byte of the picture becomes one look-up.
-void ApplyContrast(CRasterImage& raster, std::uint8_t contrast) {
-    std::array<std::uint8_t, 256> table{};
+// A byte has only 256 values, so each of these is worked out once per call and every byte becomes one look-up.
+using ByteTable = std::array<std::uint8_t, 256>;
+
+ByteTable ContrastTable(std::uint8_t contrast) {
+    ByteTable table{};
     for (int v = 0; v < 256; ++v) {
         const int t = ((v - kMidPoint) * contrast) / 128;
         table[v] = ClampByte(t + kMidPoint);
     }
+    return table;
+}
+
+ByteTable BrightnessTable(std::uint8_t brightness) {
+    ByteTable table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = ClampByte(v + brightness - kMidPoint);
+    return table;
+}
+
+void ApplyContrast(CRasterImage& raster, std::uint8_t contrast) {
+    const ByteTable table = ContrastTable(contrast);
     ForEachByte(raster, [&table](std::uint8_t v) { return table[v]; });
 }
 
 void ApplyBrightness(CRasterImage& raster, std::uint8_t brightness) {
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v)
-        table[v] = ClampByte(v + brightness - kMidPoint);
+    const ByteTable table = BrightnessTable(brightness);
     ForEachByte(raster, [&table](std::uint8_t v) { return table[v]; });
 }
 
@@ -168,15 +196,17 @@ bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t c
     }
     Resample(source, converted);
     ToGrey(converted);
-    ApplyContrast(converted, contrast);
-    ApplyBrightness(converted, brightness);
-    ClearColourBytes(converted);
+    // This runs on every slider movement. The colour bytes are cleared straight after brightness, so only byte 0
+    // of contrast and brightness survives: the three steps run as one pass over byte 0, with the same result.
+    const ByteTable contrast_table = ContrastTable(contrast);
+    const ByteTable brightness_table = BrightnessTable(brightness);
+    ForEachPixel(converted, [&](std::uint8_t* p) { StorePixel(p, brightness_table[contrast_table[p[0]]]); });
     if (sixteen_levels)
         Dither16(converted);
     else
         Dither4(converted);
-    ClampLevels(converted);
-    SpreadGrey(converted);
+    // ClampLevels and SpreadGrey in one pass.
+    ForEachPixel(converted, [](std::uint8_t* p) { StorePixel(p, 0x01010101u * std::min(LoadPixel(p), 255u)); });
     return true;
 }
 

@@ -1,6 +1,15 @@
 #include "support/users_dat_builder.h"
 
 namespace testing_support {
+
+UsersDatUser User(std::int32_t id, std::string name, std::string folder) {
+    UsersDatUser user;
+    user.id = id;
+    user.name = std::move(name);
+    user.folder = std::move(folder);
+    return user;
+}
+
 namespace {
 
 void PutNumber(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {

@@ -17,6 +17,9 @@ struct UsersDatUser {
     std::vector<std::uint16_t> secondTags;
 };
 
+// A user with an ID, a name and a folder, and nothing in the skipped block or the tag lists.
+UsersDatUser User(std::int32_t id, std::string name, std::string folder);
+
 class UsersDatBuilder {
   public:
     UsersDatBuilder& Add(UsersDatUser user);

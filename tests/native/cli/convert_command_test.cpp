@@ -18,29 +18,17 @@
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
+#include "native/cli/run_convert.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::Convert;
 using testing_support::ReadBytes;
+using testing_support::RunResult;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult Convert(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    RunResult run;
-    run.code = RunConvert(args, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 // A photo with detail everywhere, so that a shifted window or other settings give other bytes.
 std::vector<std::uint8_t> Photo(int width, int height) {

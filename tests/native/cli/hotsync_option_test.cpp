@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/convert_command.h"
+#include "native/cli/run_convert.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -16,24 +17,11 @@
 
 namespace {
 
+using testing_support::Convert;
 using testing_support::ReadBytes;
+using testing_support::RunResult;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult Convert(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    RunResult run;
-    run.code = RunConvert(args, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 std::vector<std::uint8_t> Photo() {
     return testing_support::EncodeJpeg(300, 200, 3, [](int x, int y, std::uint8_t* rgb) {
@@ -62,15 +50,8 @@ TEST(HotSyncOptions, SayTheSyncSoftwareIsAWindowsProgram) {
 #else
 
 using testing_support::UsersDatBuilder;
+using testing_support::User;
 using testing_support::UsersDatUser;
-
-UsersDatUser User(std::int32_t id, std::string name, std::string folder) {
-    UsersDatUser user;
-    user.id = id;
-    user.name = std::move(name);
-    user.folder = std::move(folder);
-    return user;
-}
 
 class HotSyncOptions : public testing_support::DesktopFixture {
 protected:

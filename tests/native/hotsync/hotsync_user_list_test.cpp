@@ -13,15 +13,8 @@
 namespace {
 
 using testing_support::UsersDatBuilder;
+using testing_support::User;
 using testing_support::UsersDatUser;
-
-UsersDatUser User(std::int32_t id, std::string name, std::string folder) {
-    UsersDatUser user;
-    user.id = id;
-    user.name = std::move(name);
-    user.folder = std::move(folder);
-    return user;
-}
 
 std::string Name(const CHotSyncUserList& list, std::int16_t index) {
     std::array<char, 32> name{};

@@ -11,16 +11,9 @@ namespace {
 
 using testing_support::ReadBytes;
 using testing_support::UsersDatBuilder;
+using testing_support::User;
 using testing_support::UsersDatUser;
 using testing_support::WriteBytes;
-
-UsersDatUser User(std::int32_t id, std::string name, std::string folder) {
-    UsersDatUser user;
-    user.id = id;
-    user.name = std::move(name);
-    user.folder = std::move(folder);
-    return user;
-}
 
 class InstallQueueTest : public testing_support::DesktopFixture {
   protected:

@@ -75,8 +75,7 @@ bool LoadAndConvert(const std::string& path) {
     if (!LoadJpeg(file.Get(), decoded))
         return false;
     CHandheldPicture picture;
-    const bool ok = picture.SetPicture(&decoded);
-    return ok;
+    return picture.SetPicture(&decoded);
 }
 
 // The yardstick: the same library decoding the same file with its own stdio source and every default.

@@ -65,6 +65,15 @@ StoredKey* KeyOf(RegistryHandle key) {
     return found == TheStore().keys.end() ? nullptr : &found->second;
 }
 
+// The named value of an open key, the name matched without regard to case; null when either is missing.
+const StoredValue* ValueOf(RegistryHandle key, const char* name) {
+    StoredKey* stored = KeyOf(key);
+    if (stored == nullptr)
+        return nullptr;
+    auto found = stored->values.find(Lower(name));
+    return found == stored->values.end() ? nullptr : &found->second;
+}
+
 }  // namespace
 
 RegistryHandle GetRegistryRoot(RegistryRoot root) {
@@ -106,24 +115,18 @@ void CloseRegistryKey(RegistryHandle key) {
 }
 
 bool GetRegistryValueSize(RegistryHandle key, const char* name, std::uint32_t& size) {
-    StoredKey* stored = KeyOf(key);
-    if (stored == nullptr)
+    const StoredValue* value = ValueOf(key, name);
+    if (value == nullptr)
         return false;
-    auto found = stored->values.find(Lower(name));
-    if (found == stored->values.end())
-        return false;
-    size = static_cast<std::uint32_t>(found->second.bytes.size());
+    size = static_cast<std::uint32_t>(value->bytes.size());
     return true;
 }
 
 bool ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size) {
-    StoredKey* stored = KeyOf(key);
-    if (stored == nullptr)
+    const StoredValue* value = ValueOf(key, name);
+    if (value == nullptr)
         return false;
-    auto found = stored->values.find(Lower(name));
-    if (found == stored->values.end())
-        return false;
-    const std::vector<std::uint8_t>& bytes = found->second.bytes;
+    const std::vector<std::uint8_t>& bytes = value->bytes;
     bool fits = bytes.size() <= size;
     if (fits && !bytes.empty())
         std::memcpy(buffer, bytes.data(), bytes.size());

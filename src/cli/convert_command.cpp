@@ -1,8 +1,6 @@
 // tavirel-convert: the desktop program's picture pipeline, one photo after another.
 #include "cli/convert_command.h"
 
-#include <functional>
-
 #include "cli/convert_options.h"
 #include "cli/hotsync_queue.h"
 #include "cli/grey_png.h"
@@ -13,6 +11,7 @@
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
 #include "platform/message_presenter.h"
+#include "platform/replacing_write.h"
 
 namespace {
 
@@ -43,21 +42,6 @@ std::string OutputPathFor(const std::string& photo, const std::string& folder) {
     if (path.back() != '/' && path.back() != '\\')
         path += kSeparator;
     return path + photo.substr(start, dot - start) + ".prc";
-}
-
-using TemporaryWriter = std::function<bool(const char* temporary, std::string& error)>;
-
-// Writes through a temporary file beside path and renames it over path only once it is complete, so a failure
-// never leaves a half-written file where a good one stood.
-bool WriteReplacing(const std::string& path, const TemporaryWriter& write, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    if (write(temporary.c_str(), error)) {
-        if (platform::MoveFileReplacing(temporary.c_str(), path.c_str()))
-            return true;
-        error = "Cannot replace \"" + path + "\": " + platform::LastErrorText();
-    }
-    platform::DeleteFileAt(temporary.c_str());
-    return false;
 }
 
 bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -97,7 +81,7 @@ bool WritePreview(const std::string& path,
     }
     const std::vector<std::uint8_t> png =
         EncodeGreyPng(image_file::kPictureSide, image_file::kPictureSide, PreviewPixels(packed, depth));
-    return WriteReplacing(
+    return platform::WriteReplacing(
         path, [&](const char* temporary, std::string& failure) { return WriteBytes(temporary, png, failure); }, error);
 }
 
@@ -144,13 +128,13 @@ bool ConvertPhoto(const std::string& photo,
     const std::int16_t depth = picture.GetDepth();
     const std::string title = options.title ? *options.title : name.file_name;
     const std::string output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
-    const TemporaryWriter write_image = [&](const char* temporary, std::string& error) {
+    const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
         return WriteImageFile(temporary, title, options.note, depth, converted, picture.GetPanX(), picture.GetPanY(),
                               error);
     };
     // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
     const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
-    if (keep_file && !WriteReplacing(output, write_image, reason))
+    if (keep_file && !platform::WriteReplacing(output, write_image, reason))
         return false;
     if (queue && !queue->Queue(title, write_image, reason))
         return false;

@@ -2,28 +2,9 @@
 #include "cli/hotsync_queue.h"
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
-#include "hotsync/safe_file_name.h"
+#include "hotsync/hotsync_send.h"
 #include "hotsync/user_lookup.h"
-#include "platform/file_handle.h"
-#include "settings/registry_paths.h"
-
-namespace {
-
-// The system's temporary folder, ending with a separator; empty when the system names none.
-std::string TemporaryFolder() {
-    std::error_code failed;
-    std::string folder = std::filesystem::temp_directory_path(failed).string();
-    if (failed || folder.empty())
-        return {};
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += std::filesystem::path::preferred_separator;
-    return folder;
-}
-
-}  // namespace
 
 int ListHotSyncUsers(std::ostream& out, std::ostream& err) {
     CHotSyncUserList users;
@@ -73,34 +54,6 @@ bool HotSyncQueue::Open(const std::string& user, std::string& error, int& exit_c
     return true;
 }
 
-bool HotSyncQueue::Queue(const std::string& title, const ImageFileWriter& write, std::string& reason) {
-    const std::string file_name = MakeSafeFileName(title) + ".prc";
-    const std::string folder = TemporaryFolder();
-    if (folder.empty()) {
-        reason = "Cannot queue for HotSync: the system names no temporary folder";
-        return false;
-    }
-    // The desktop program's temporary path lives in a buffer of 260 bytes; a longer one is refused, not cut.
-    const std::string temporary = folder + file_name;
-    if (temporary.size() >= CHotSyncUserList::kPathCapacity) {
-        reason = "Cannot queue for HotSync: the temporary file \"" + temporary + "\" is longer than " +
-                 std::to_string(CHotSyncUserList::kPathCapacity - 1) + " characters";
-        return false;
-    }
-    if (!write(temporary.c_str(), reason)) {
-        platform::DeleteFileAt(temporary.c_str());
-        return false;
-    }
-    const int queued = users_->CopyToInstall(index_, temporary.c_str());
-    platform::DeleteFileAt(temporary.c_str());
-    if (queued == 0)
-        return true;
-    const std::string installed = install_folder_ + file_name;
-    if (platform::FileExists(installed.c_str()))
-        reason = "Copied to \"" + installed + "\", but the install flag could not be set: the registry key "
-                 "HKEY_CURRENT_USER\\" + std::string(kPilotHotSyncManagerKeyPath) + " is missing, so the next "
-                 "HotSync may not install it";
-    else
-        reason = "Cannot copy \"" + temporary + "\" into the install folder \"" + install_folder_ + "\"";
-    return false;
+bool HotSyncQueue::Queue(const std::string& title, const platform::FileWriter& write, std::string& reason) {
+    return SendToHotSync(*users_, index_, title, write, reason);
 }

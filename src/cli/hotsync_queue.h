@@ -2,19 +2,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "hotsync/hotsync_user_list.h"
+#include "platform/replacing_write.h"
 
 // Prints one line per desktop user, INDEX<TAB>ID<TAB>NAME<TAB>INSTALL FOLDER, in file order. 0, or 1 with a
 // message naming what is missing when the user list cannot be read.
 int ListHotSyncUsers(std::ostream& out, std::ostream& err);
-
-// Writes an image file to path; false with error when it cannot.
-using ImageFileWriter = std::function<bool(const char* path, std::string& error)>;
 
 class HotSyncQueue {
 public:
@@ -22,10 +19,8 @@ public:
     // code the command ends with: 1 when the list cannot be read, 2 when no such user exists.
     bool Open(const std::string& user, std::string& error, int& exit_code);
 
-    // Writes the file as TITLE.prc in the temporary folder (characters that cannot stand in a file name made
-    // "_"), copies it into the user's install folder with the install flag raised, and deletes the temporary
-    // file. False with reason when the file was not queued completely.
-    bool Queue(const std::string& title, const ImageFileWriter& write, std::string& reason);
+    // Queues the file as Send To HotSync does (SendToHotSync); false with reason when it was not queued completely.
+    bool Queue(const std::string& title, const platform::FileWriter& write, std::string& reason);
 
     // The user's install folder, for the progress line.
     const std::string& InstallFolder() const { return install_folder_; }

@@ -45,6 +45,10 @@ bool CopyFileReplacing(const char* from, const char* to);
 // Renames from to to, replacing an existing to in one step.
 bool MoveFileReplacing(const char* from, const char* to);
 
+// The system's temporary folder as the system gives it (on Windows in the ANSI code page), ending with a separator;
+// empty when the system names none.
+std::string TemporaryFolder();
+
 // The cause of the last failed call of this thread, in words ("Permission denied", ...).
 std::string LastErrorText();
 

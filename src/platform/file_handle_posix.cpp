@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -116,6 +117,14 @@ bool CopyFileReplacing(const char* from, const char* to) {
 
 bool MoveFileReplacing(const char* from, const char* to) {
     return std::rename(from, to) == 0;
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string text = folder && *folder ? folder : "/tmp";
+    if (text.back() != '/')
+        text += '/';
+    return text;
 }
 
 std::string LastErrorText() {

@@ -83,6 +83,17 @@ bool MoveFileReplacing(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
+std::string TemporaryFolder() {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder)
+        return {};
+    std::string text(folder, length);
+    if (text.back() != '\\')
+        text += '\\';
+    return text;
+}
+
 std::string LastErrorText() {
     DWORD code = GetLastError();
     char text[512] = {};

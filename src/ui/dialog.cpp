@@ -1,0 +1,194 @@
+// The dialog base: one procedure for every dialog, dispatching to the object stored at WM_INITDIALOG.
+#include "ui/dialog.h"
+
+#include <exception>
+#include <vector>
+
+#include "ui/subclassed_control.h"
+
+namespace {
+
+// An exception must not unwind through the dialog manager's frames; the person hears of it instead.
+void ReportException(HWND owner, const char* what) {
+    const std::string text = std::string("The command could not be completed: ") + what;
+    MessageBoxA(owner, text.c_str(), "Error Occured!!!", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+HINSTANCE ResourceModule() {
+    return GetModuleHandleA(nullptr);
+}
+
+std::string LoadResourceString(UINT id) {
+    char text[1024] = {};
+    const int length = LoadStringA(ResourceModule(), id, text, sizeof text);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+CDialog::~CDialog() {
+    if (hwnd_) {
+        // The derived part is gone already: the window must not reach its handlers any more.
+        SetWindowLongPtrA(hwnd_, DWLP_USER, 0);
+        DestroyWindow(hwnd_);
+    }
+}
+
+INT_PTR CDialog::DoModal(HWND parent) {
+    modal_ = true;
+    return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), parent, DialogProc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+bool CDialog::Create(HWND parent) {
+    modal_ = false;
+    return CreateDialogParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), parent, DialogProc,
+                              reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
+void CDialog::EndDialog(INT_PTR result) {
+    if (modal_)
+        ::EndDialog(hwnd_, result);
+    else
+        DestroyWindow(hwnd_);
+}
+
+std::string CDialog::GetItemText(int id) const {
+    HWND item = GetItem(id);
+    const int length = item ? GetWindowTextLengthA(item) : 0;
+    if (length <= 0)
+        return {};
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    const int got = GetWindowTextA(item, text.data(), length + 1);
+    return std::string(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+void CDialog::SetItemText(int id, const std::string& text) const {
+    SetDlgItemTextA(hwnd_, id, text.c_str());
+}
+
+void CDialog::EnableItem(int id, bool enable) const {
+    EnableWindow(GetItem(id), enable ? TRUE : FALSE);
+}
+
+bool CDialog::OnCommand(int id, int code, HWND control) {
+    (void)code;
+    (void)control;
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnNotify(const NMHDR& header, LRESULT& result) {
+    (void)header;
+    (void)result;
+    return false;
+}
+
+bool CDialog::OnHScroll(int code, int position, HWND control) {
+    (void)code;
+    (void)position;
+    (void)control;
+    return false;
+}
+
+bool CDialog::OnVScroll(int code, int position, HWND control) {
+    (void)code;
+    (void)position;
+    (void)control;
+    return false;
+}
+
+bool CDialog::OnDropFiles(HDROP drop) {
+    (void)drop;
+    return false;
+}
+
+bool CDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    (void)message;
+    (void)wParam;
+    (void)lParam;
+    (void)result;
+    return false;
+}
+
+INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog() ? TRUE : FALSE;
+        case WM_COMMAND:
+            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE : FALSE;
+        case WM_NOTIFY: {
+            LRESULT result = 0;
+            if (!OnNotify(*reinterpret_cast<const NMHDR*>(lParam), result))
+                return FALSE;
+            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        case WM_HSCROLL:
+            return OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE : FALSE;
+        case WM_VSCROLL:
+            return OnVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE : FALSE;
+        case WM_PAINT:
+            return OnPaint() ? TRUE : FALSE;
+        case WM_DESTROY:
+            OnDestroy();
+            return FALSE;
+        case WM_DROPFILES:
+            return OnDropFiles(reinterpret_cast<HDROP>(wParam)) ? TRUE : FALSE;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+            // A control of ours paints itself: the dialog hands it the request (the dialog manager takes a
+            // brush returned here as the answer).
+            if (CSubclassedControl* control = CSubclassedControl::FromHandle(reinterpret_cast<HWND>(lParam))) {
+                if (HBRUSH brush = control->OnReflectedColor(reinterpret_cast<HDC>(wParam)))
+                    return reinterpret_cast<INT_PTR>(brush);
+            }
+            break;
+        default:
+            break;
+    }
+    INT_PTR result = FALSE;
+    return OnMessage(message, wParam, lParam, result) ? result : FALSE;
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        CDialog* dialog = nullptr;
+        if (message == WM_INITDIALOG) {
+            dialog = reinterpret_cast<CDialog*>(lParam);
+            dialog->hwnd_ = hwnd;
+            SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(dialog));
+        } else {
+            dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+        }
+        if (!dialog)
+            return FALSE;
+        const INT_PTR result = dialog->Dispatch(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrA(hwnd, DWLP_USER, 0);
+            dialog->hwnd_ = nullptr;
+        }
+        return result;
+    } catch (const std::exception& failure) {
+        ReportException(hwnd, failure.what());
+    } catch (...) {
+        ReportException(hwnd, "an unexpected error");
+    }
+    return FALSE;
+}

@@ -1,0 +1,249 @@
+// The Image page: settings in, controls to CHandheldPicture, the 160 x 160 window out to the screen.
+#include "ui/image_page.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "imaging/handheld_conversion.h"
+#include "settings/registry_key.h"
+#include "settings/registry_paths.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+constexpr std::int32_t kTrackbarTop = 255;
+constexpr std::int32_t kPanPage = handheld::kWindowSide;
+
+std::int32_t TrackbarPosition(HWND trackbar) {
+    return static_cast<std::int32_t>(SendMessageA(trackbar, TBM_GETPOS, 0, 0));
+}
+
+void SetTrackbar(HWND trackbar, std::int32_t position) {
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
+}
+
+// A memory device context with one bitmap selected for its lifetime.
+class SelectedBitmap {
+public:
+    SelectedBitmap(HDC target, HBITMAP bitmap) : dc_(CreateCompatibleDC(target)) {
+        if (dc_)
+            previous_ = SelectObject(dc_, bitmap);
+    }
+    ~SelectedBitmap() {
+        if (dc_) {
+            SelectObject(dc_, previous_);
+            DeleteDC(dc_);
+        }
+    }
+    SelectedBitmap(const SelectedBitmap&) = delete;
+    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_ = nullptr;
+};
+
+}  // namespace
+
+CImagePage::CImagePage() : CDialog(ids::kImagePage) {}
+
+bool CImagePage::OnInitDialog() {
+    mode_ = 1;
+    picture_.settings = CHandheldPicture::Settings{};
+    {
+        CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
+        if (key.IsOpen()) {
+            auto read = [&key](const char* name, std::int32_t& member) {
+                std::uint32_t number = static_cast<std::uint32_t>(member);
+                if (key.ReadNumber(number, name) == 0)
+                    member = static_cast<std::int32_t>(number);
+            };
+            read("mode", mode_);
+            read("contrast", picture_.settings.contrast);
+            read("brightness", picture_.settings.brightness);
+            read("islevel16", picture_.settings.sixteen_levels);
+        }
+    }
+    CheckDlgButton(GetHwnd(), mode_ == 1 ? ids::kPalmPilot : ids::kOriginal, BST_CHECKED);
+    CheckDlgButton(GetHwnd(), ids::kSixteenLevels, picture_.settings.sixteen_levels != 0 ? BST_CHECKED : BST_UNCHECKED);
+    for (const auto& [id, value] : {std::pair{ids::kContrast, picture_.settings.contrast},
+                                    std::pair{ids::kBrightness, picture_.settings.brightness}}) {
+        SendMessageA(GetItem(id), TBM_SETRANGE, TRUE, MAKELPARAM(0, kTrackbarTop));
+        SetTrackbar(GetItem(id), value);
+    }
+    return true;
+}
+
+void CImagePage::OnDestroy() {
+    CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
+    if (!key.IsOpen())
+        return;
+    key.WriteDword(static_cast<std::uint32_t>(mode_), "mode");
+    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.contrast), "contrast");
+    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.brightness), "brightness");
+    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.sixteen_levels), "islevel16");
+}
+
+bool CImagePage::SetPicture(const CRasterImage* source) {
+    const bool made = picture_.SetPicture(source);
+    if (source && source->GetBitmap()) {
+        const CHandheldPicture::PanAxis axis = picture_.GetPanAxis();
+        EnableItem(ids::kHorizontalPan, axis == CHandheldPicture::PanAxis::Horizontal);
+        EnableItem(ids::kVerticalPan, axis == CHandheldPicture::PanAxis::Vertical);
+        // A bar that has nothing to pan for this picture still shows its start.
+        SetScrollPos(GetItem(ids::kHorizontalPan), SB_CTL, 0, TRUE);
+        SetScrollPos(GetItem(ids::kVerticalPan), SB_CTL, 0, TRUE);
+    }
+    if (!made)
+        return false;
+
+    const CRasterImage& converted = picture_.GetConvertedPicture();
+    const CHandheldPicture::PanAxis axis = picture_.GetPanAxis();
+    if (axis != CHandheldPicture::PanAxis::None) {
+        const bool horizontal = axis == CHandheldPicture::PanAxis::Horizontal;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = (horizontal ? converted.GetWidth() : converted.GetHeight()) - 1;
+        info.nPage = kPanPage;
+        info.nPos = 0;
+        SetScrollInfo(GetItem(horizontal ? ids::kHorizontalPan : ids::kVerticalPan), SB_CTL, &info, TRUE);
+    }
+    DrawPreview();
+    return true;
+}
+
+bool CImagePage::OnCommand(int id, int code, HWND control) {
+    if (code != BN_CLICKED)
+        return CDialog::OnCommand(id, code, control);
+    switch (id) {
+        case ids::kPalmPilot:
+            mode_ = 1;
+            DrawPreview();
+            return true;
+        case ids::kOriginal:
+            mode_ = 0;
+            DrawPreview();
+            return true;
+        case ids::kSixteenLevels:
+            picture_.settings.sixteen_levels = IsDlgButtonChecked(GetHwnd(), ids::kSixteenLevels) == BST_CHECKED ? 1 : 0;
+            Reconvert();
+            return true;
+        case ids::kReset:
+            picture_.settings.contrast = CHandheldPicture::kDefaultContrast;
+            picture_.settings.brightness = CHandheldPicture::kDefaultBrightness;
+            SetTrackbar(GetItem(ids::kContrast), picture_.settings.contrast);
+            SetTrackbar(GetItem(ids::kBrightness), picture_.settings.brightness);
+            Reconvert();
+            return true;
+        default:
+            return CDialog::OnCommand(id, code, control);
+    }
+}
+
+// Every trackbar notification reconverts, each step of a drag included, so the picture follows the thumb. The
+// notifications go on to the dialog's default handling as well.
+bool CImagePage::OnHScroll(int code, int position, HWND control) {
+    if (!control)
+        return false;
+    if (control == GetItem(ids::kBrightness)) {
+        picture_.settings.brightness = TrackbarPosition(control);
+        Reconvert();
+    } else if (control == GetItem(ids::kContrast)) {
+        picture_.settings.contrast = TrackbarPosition(control);
+        Reconvert();
+    } else if (control == GetItem(ids::kHorizontalPan)) {
+        picture_.SetPanPosition(MovePanBar(ids::kHorizontalPan, code, position));
+        DrawPreview();
+    }
+    return false;
+}
+
+bool CImagePage::OnVScroll(int code, int position, HWND control) {
+    if (control && control == GetItem(ids::kVerticalPan)) {
+        picture_.SetPanPosition(MovePanBar(ids::kVerticalPan, code, position));
+        DrawPreview();
+    }
+    return false;
+}
+
+std::int32_t CImagePage::MovePanBar(int id, int code, int position) {
+    HWND bar = GetItem(id);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(bar, SB_CTL, &info);
+    const std::int32_t page = static_cast<std::int32_t>(info.nPage);
+    std::int32_t next = info.nPos;
+    switch (code) {
+        case SB_LINEUP:  // SB_LINELEFT
+            next = info.nPos - 1;
+            break;
+        case SB_LINEDOWN:  // SB_LINERIGHT
+            next = info.nPos + 1;
+            break;
+        case SB_PAGEUP:  // SB_PAGELEFT
+            next = info.nPos - page;
+            break;
+        case SB_PAGEDOWN:  // SB_PAGERIGHT
+            next = info.nPos + page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            next = position;
+            break;
+        case SB_TOP:  // SB_LEFT
+            next = info.nMin;
+            break;
+        case SB_BOTTOM:  // SB_RIGHT
+            next = info.nMax;
+            break;
+        default:
+            break;
+    }
+    const std::int32_t last = std::max(info.nMin, info.nMax - page + 1);
+    SetScrollPos(bar, SB_CTL, std::clamp(next, info.nMin, last), TRUE);
+    return GetScrollPos(bar, SB_CTL);
+}
+
+void CImagePage::Reconvert() {
+    picture_.Convert();
+    DrawPreview();
+}
+
+bool CImagePage::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(GetHwnd(), &paint);
+    DrawPreview(dc);
+    EndPaint(GetHwnd(), &paint);
+    return true;
+}
+
+void CImagePage::DrawPreview() const {
+    HDC dc = GetDC(GetHwnd());
+    if (!dc)
+        return;
+    DrawPreview(dc);
+    ReleaseDC(GetHwnd(), dc);
+}
+
+// The 160 x 160 window, unscaled, at the frame's inner top-left corner.
+void CImagePage::DrawPreview(HDC dc) const {
+    const CRasterImage* source = picture_.GetSource();
+    if (!source || !source->GetBitmap())
+        return;
+    const CRasterImage& shown = mode_ != 0 ? picture_.GetConvertedPicture() : picture_.GetColourPicture();
+    if (!shown.IsValid())
+        return;
+    RECT frame{};
+    GetWindowRect(GetItem(ids::kPreviewFrame), &frame);
+    MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&frame), 2);
+    InflateRect(&frame, -1, -1);
+    SelectedBitmap bitmap(dc, static_cast<HBITMAP>(shown.GetBitmap()));
+    if (bitmap.Get())
+        BitBlt(dc, frame.left, frame.top, handheld::kWindowSide, handheld::kWindowSide, bitmap.Get(),
+               picture_.GetPanX(), picture_.GetPanY(), SRCCOPY);
+}

@@ -1,0 +1,405 @@
+// The main window: its controls, the three pages and the commands that load, save and send a picture.
+#include "ui/main_dialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <uxtheme.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "handheld_file/image_file_writer.h"
+#include "handheld_file/picture_name.h"
+#include "hotsync/disk_file.h"
+#include "hotsync/hotsync_send.h"
+#include "hotsync/hotsync_user_list.h"
+#include "hotsync/safe_file_name.h"
+#include "hotsync/user_lookup.h"
+#include "imaging/jpeg_loader.h"
+#include "platform/replacing_write.h"
+#include "settings/registry_key.h"
+#include "settings/registry_paths.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+// Posted at start so that the command line's picture loads once the window is on the screen.
+constexpr UINT kLoadCommandLine = WM_APP + 1;
+
+constexpr std::size_t kTitleLimit = 31;
+// A dropped path travels in a 260-byte buffer: at most 259 characters and its terminating zero.
+constexpr UINT kDropPathCapacity = 260;
+
+constexpr int kPageOffsetX = 10;
+constexpr int kPageOffsetY = 30;
+
+// A pop-up menu, destroyed at the end of its scope.
+class PopupMenu {
+public:
+    PopupMenu() : menu_(CreatePopupMenu()) {}
+    ~PopupMenu() {
+        if (menu_)
+            DestroyMenu(menu_);
+    }
+    PopupMenu(const PopupMenu&) = delete;
+    PopupMenu& operator=(const PopupMenu&) = delete;
+    HMENU Get() const { return menu_; }
+
+private:
+    HMENU menu_;
+};
+
+// The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
+constexpr char kOpenFilter[] = "Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
+constexpr char kSaveFilter[] = "PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
+
+bool AskFilePath(HWND owner,
+                 const char* filter,
+                 const char* extension,
+                 const std::string& proposed,
+                 DWORD flags,
+                 bool save,
+                 std::string& path) {
+    std::array<char, MAX_PATH> file{};
+    std::strncpy(file.data(), proposed.c_str(), file.size() - 1);
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrDefExt = extension;
+    dialog.Flags = flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    if (!chosen)
+        return false;
+    path = file.data();
+    return true;
+}
+
+}  // namespace
+
+CMainDialog::CMainDialog(std::string commandLine)
+    : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {}
+
+bool CMainDialog::OnInitDialog() {
+    for (CDialog* page : {static_cast<CDialog*>(&imagePage_), static_cast<CDialog*>(&notePage_),
+                          static_cast<CDialog*>(&infoPage_)}) {
+        page->Create(GetHwnd());
+        // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
+        EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
+    }
+
+    icon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
+                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    smallIcon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                               LR_SHARED));
+    SendMessageA(GetHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    SetWindowTextA(GetHwnd(), LoadResourceString(ids::kProgramCaption).c_str());
+
+    confirmation_ = 1;
+    topmost_ = 1;
+    {
+        CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
+        if (key.IsOpen()) {
+            key.ReadNumber(confirmation_, "hotsync confirmation");
+            key.ReadNumber(topmost_, "topmost");
+        }
+    }
+    CheckDlgButton(GetHwnd(), ids::kShowConfirmation, confirmation_ != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(GetHwnd(), ids::kAlwaysOnTop, topmost_ != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (topmost_ != 0)
+        SetWindowPos(GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    SendMessageA(GetItem(ids::kTitle), EM_LIMITTEXT, kTitleLimit, 0);
+
+    HWND tabs = GetItem(ids::kTabs);
+    int position = 0;
+    for (unsigned text : {ids::kImageTab, ids::kNoteTab, ids::kInformationTab}) {
+        std::string caption = LoadResourceString(text);
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption.data();
+        SendMessageA(tabs, TCM_INSERTITEMA, position++, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+
+    ShowWindow(imagePage_.GetHwnd(), SW_HIDE);
+    ShowWindow(notePage_.GetHwnd(), SW_HIDE);
+    ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
+    PlacePage(imagePage_);
+
+    if (!commandLine_.empty())
+        PostMessageA(GetHwnd(), kLoadCommandLine, 0, 0);
+    return true;
+}
+
+void CMainDialog::OnDestroy() {
+    CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
+    if (!key.IsOpen())
+        return;
+    key.WriteDword(confirmation_, "hotsync confirmation");
+    key.WriteDword(topmost_, "topmost");
+}
+
+bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    (void)wParam;
+    (void)lParam;
+    switch (message) {
+        case kLoadCommandLine:
+            LoadPicture(commandLine_);
+            result = TRUE;
+            return true;
+        case WM_QUERYDRAGICON:
+            result = reinterpret_cast<INT_PTR>(icon_);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainDialog::OnPaint() {
+    if (!IsIconic(GetHwnd()))
+        return false;
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(GetHwnd(), &paint);
+    SendMessageA(GetHwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(GetHwnd(), &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon_);
+    EndPaint(GetHwnd(), &paint);
+    return true;
+}
+
+bool CMainDialog::OnCommand(int id, int code, HWND control) {
+    if (id >= ids::kFirstUserCommand && id <= ids::kLastUserCommand) {
+        SendToUser(id - ids::kFirstUserCommand);
+        return true;
+    }
+    if (code != BN_CLICKED)
+        return CDialog::OnCommand(id, code, control);
+    switch (id) {
+        case ids::kOpen:
+            OnOpen();
+            return true;
+        case ids::kSave:
+            OnSave();
+            return true;
+        case ids::kSendToHotSync:
+            OnSendToHotSync();
+            return true;
+        case ids::kAlwaysOnTop:
+            topmost_ = IsDlgButtonChecked(GetHwnd(), ids::kAlwaysOnTop) == BST_CHECKED ? 1 : 0;
+            SetWindowPos(GetHwnd(), topmost_ != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE);
+            return true;
+        case ids::kShowConfirmation:
+            confirmation_ = IsDlgButtonChecked(GetHwnd(), ids::kShowConfirmation) == BST_CHECKED ? 1 : 0;
+            return true;
+        default:
+            return CDialog::OnCommand(id, code, control);
+    }
+}
+
+bool CMainDialog::OnNotify(const NMHDR& header, LRESULT& result) {
+    if (header.idFrom != static_cast<UINT_PTR>(ids::kTabs) || header.code != static_cast<UINT>(TCN_SELCHANGE))
+        return false;
+    OnTabChanged();
+    result = 0;
+    return true;
+}
+
+void CMainDialog::OnTabChanged() {
+    const LRESULT selected = SendMessageA(GetItem(ids::kTabs), TCM_GETCURSEL, 0, 0);
+    ShowWindow(notePage_.GetHwnd(), SW_HIDE);
+    ShowWindow(imagePage_.GetHwnd(), SW_HIDE);
+    ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
+    if (selected == 0)
+        PlacePage(imagePage_);
+    else if (selected == 1)
+        PlacePage(notePage_);
+    else if (selected == 2)
+        PlacePage(infoPage_);
+}
+
+void CMainDialog::PlacePage(const CDialog& page) {
+    HWND tabs = GetItem(ids::kTabs);
+    RECT frame{};
+    GetWindowRect(tabs, &frame);
+    MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&frame), 2);
+    // The page sits just above the tab control, so the control never paints over it and Tab reaches the
+    // page's controls before the control's own.
+    HWND above = GetWindow(tabs, GW_HWNDPREV);
+    UINT flags = SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE;
+    if (above == page.GetHwnd())
+        flags |= SWP_NOZORDER;
+    SetWindowPos(page.GetHwnd(), above ? above : HWND_TOP, frame.left + kPageOffsetX, frame.top + kPageOffsetY, 0,
+                 0, flags);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+}
+
+bool CMainDialog::OnDropFiles(HDROP drop) {
+    std::array<char, kDropPathCapacity> path{};
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT length = count > 0 ? DragQueryFileA(drop, 0, nullptr, 0) : 0;
+    const bool fits = count > 0 && length < kDropPathCapacity &&
+                      DragQueryFileA(drop, 0, path.data(), kDropPathCapacity) == length;
+    DragFinish(drop);
+    if (count == 0)
+        return true;
+    if (fits)
+        LoadPicture(path.data());
+    else
+        ShowError(ids::kPathTooLong, ids::kErrorCaption, GetHwnd());
+    return true;
+}
+
+void CMainDialog::LoadPicture(const std::string& path) {
+    const PictureName name = SplitPictureName(path);
+    if (!IsJpegExtension(name.extension)) {
+        ShowError(ids::kWrongFileType, ids::kErrorCaption, GetHwnd());
+        return;
+    }
+    // The file's path buffer holds 255 characters; a longer path would have to be cut and name another file.
+    if (path.size() >= CFilePath::kCapacity) {
+        ShowError(ids::kPathTooLong, ids::kErrorCaption, GetHwnd());
+        return;
+    }
+    {
+        CDiskFile file{CFilePath(path.c_str())};
+        if (file.Open(kOpenRead) != 0) {
+            ShowError(ids::kReadingError, ids::kErrorCaption, GetHwnd());
+            return;
+        }
+        picture_.Release();
+        if (!LoadJpeg(file.GetHandle(), picture_)) {
+            ShowError(ids::kReadingError, ids::kErrorCaption, GetHwnd());
+            return;
+        }
+    }
+
+    SetItemText(ids::kFilePath, path);
+    SetItemText(ids::kTitle, name.file_name);
+    imagePage_.SetPicture(&picture_);
+    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset,
+                   ids::kSixteenLevels})
+        imagePage_.EnableItem(id, true);
+    notePage_.EnableItem(ids::kNoteBox, true);
+    notePage_.ClearNote();
+    for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
+        EnableItem(id, true);
+
+    SendMessageA(GetItem(ids::kTabs), TCM_SETCURSEL, 0, 0);
+    ShowWindow(notePage_.GetHwnd(), SW_HIDE);
+    ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
+    PlacePage(imagePage_);
+}
+
+void CMainDialog::OnOpen() {
+    std::string path;
+    if (AskOpenPath(path))
+        LoadPicture(path);
+}
+
+void CMainDialog::OnSave() {
+    if (!picture_.IsValid())
+        return;
+    const std::string title = GetItemText(ids::kTitle);
+    // The title proposes the file's name; what cannot stand in a file name is made "_".
+    const std::string proposed = title.empty() ? std::string("untitled") : MakeSafeFileName(title);
+    std::string path;
+    if (!AskSavePath(proposed, path))
+        return;
+    const std::string chosenTitle = GetItemText(ids::kTitle);
+    std::string error;
+    const bool written = platform::WriteReplacing(
+        path, [&](const char* file, std::string& failure) { return WriteImage(file, chosenTitle, failure); },
+        error);
+    if (!written)
+        ShowMessage(GetHwnd(), error, LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+}
+
+void CMainDialog::OnSendToHotSync() {
+    if (!picture_.IsValid())
+        return;
+    CHotSyncUserList users;
+    if (!users.IsValid()) {
+        ShowNotQueued(DescribeUserListFailure(users));
+        return;
+    }
+    const std::int16_t count = users.GetCount();
+    if (count < 2) {
+        SendToUser(0);
+        return;
+    }
+    PopupMenu menu;
+    if (!menu.Get())
+        return;
+    for (std::int16_t index = 0; index < count; ++index) {
+        std::array<char, 32> name{};
+        if (users.GetName(index, name.data(), name.size()) != 0)
+            break;  // the records after an unreadable one cannot be read either
+        AppendMenuA(menu.Get(), MF_STRING, static_cast<UINT_PTR>(ids::kFirstUserCommand + index), name.data());
+    }
+    RECT button{};
+    GetWindowRect(GetItem(ids::kSendToHotSync), &button);
+    // The pick comes back as a command of its own once the menu has closed.
+    TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left + 10, button.bottom, 0, GetHwnd(),
+                   nullptr);
+}
+
+void CMainDialog::SendToUser(int index) {
+    CHotSyncUserList users;
+    if (!users.IsValid()) {
+        ShowNotQueued(DescribeUserListFailure(users));
+        return;
+    }
+    const std::string title = GetItemText(ids::kTitle);
+    std::string reason;
+    const bool queued = SendToHotSync(
+        users, static_cast<std::int16_t>(index), title,
+        [&](const char* file, std::string& failure) { return WriteImage(file, title, failure); }, reason);
+    if (!queued) {
+        ShowNotQueued(reason);
+        return;
+    }
+    if (confirmation_ != 0)
+        ShowMessage(GetHwnd(), LoadResourceString(ids::kSentConfirmation), LoadResourceString(ids::kSentCaption),
+                    MB_OK);
+}
+
+void CMainDialog::ShowNotQueued(const std::string& reason) {
+    ShowMessage(GetHwnd(), LoadResourceString(ids::kNotQueued) + "\n\n" + reason,
+                LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+}
+
+bool CMainDialog::WriteImage(const char* path, const std::string& title, std::string& error) {
+    std::array<char, CNotePage::kNoteLimit + 1> note{};
+    notePage_.GetNoteText(note.data(), note.size());
+    const CHandheldPicture& picture = imagePage_.GetPicture();
+    return WriteImageFile(path, title, note.data(), picture.GetDepth(), picture.GetConvertedPicture(),
+                          picture.GetPanX(), picture.GetPanY(), error);
+}
+
+void CMainDialog::ShowError(unsigned text, unsigned caption, HWND owner) {
+    ShowMessage(owner, LoadResourceString(text), LoadResourceString(caption), MB_OK | MB_ICONERROR);
+}
+
+int CMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+    return MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+}
+
+bool CMainDialog::AskOpenPath(std::string& path) {
+    return AskFilePath(GetHwnd(), kOpenFilter, "jpg", "untitled", OFN_FILEMUSTEXIST, false, path);
+}
+
+bool CMainDialog::AskSavePath(const std::string& proposed, std::string& path) {
+    return AskFilePath(GetHwnd(), kSaveFilter, "prc", proposed, OFN_OVERWRITEPROMPT, true, path);
+}

@@ -1,0 +1,27 @@
+// CNotePage: the Note tab, one multi-line box for the note that travels with the picture.
+#pragma once
+
+#include <cstddef>
+
+#include "ui/dialog.h"
+
+class CNotePage : public CDialog {
+public:
+    static constexpr std::size_t kNoteLimit = 255;  // characters the box takes, a typed line break counting two
+
+    CNotePage();
+
+    // Empties the note box and its undo history, so Undo cannot bring the earlier note back.
+    void ClearNote();
+    // Appends the note, as the box shows its lines, joined by single line feeds with none after the last line,
+    // to the text already in buffer (cleared by the caller). Never more than 255 bytes of note: a longer joined
+    // text (each wrap adds a line feed the box does not count) is cut at 255 bytes. capacity counts the
+    // terminating zero; nothing is written past it.
+    void GetNoteText(char* buffer, std::size_t capacity) const;
+
+protected:
+    bool OnInitDialog() override;
+    // Enter outside the box and Esc anywhere in the page do nothing: the page never closes itself.
+    void OnOK() override {}
+    void OnCancel() override {}
+};

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# screenshots.sh [OUTDIR] [PHOTO.jpg]: pictures of the desktop program's window under Wine and a private Xvfb,
+# one per page (image-page, image-original, note-page, info-page .png), taken by tests/e2e/desktop's
+# desktop_screenshots program. Default OUTDIR docs/screenshots, default photo build/cache/photos/the-mouse.jpg.
+# Needs the win32 build (cmake --preset win32 && cmake --build --preset win32).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT"
+
+out=${1:-docs/screenshots}
+photo=${2:-build/cache/photos/the-mouse.jpg}
+tool=build/win32/bin/desktop_screenshots.exe
+[[ -x $tool || -f $tool ]] || {
+    echo "screenshots: $tool is missing; build the win32 preset first" >&2
+    exit 1
+}
+[[ -f $photo ]] || {
+    echo "screenshots: no photo at $photo" >&2
+    exit 1
+}
+
+# Windows paths of the Unix files, through Wine's Z: drive.
+dos_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+
+mkdir -p "$out"
+shots=$(mktemp -d "${TMPDIR:-/tmp}/tavirel-shots.XXXXXX")
+trap 'rm -rf "$shots"' EXIT
+# A private display, whatever the caller's: the pictures must not depend on the desktop around them.
+env -u DISPLAY scripts/wine-run.sh "$tool" "$(dos_path "$shots")" "$(dos_path "$photo")"
+for bmp in "$shots"/*.bmp; do
+    name=$(basename "${bmp%.bmp}")
+    convert "$bmp" -strip "$out/$name.png"
+    echo "$out/$name.png"
+done

@@ -3,7 +3,8 @@
 #
 # Photos: the arguments, else TAVIREL_BENCH_PHOTO, else the wallpapers scripts/setup.sh puts into
 # build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file, and the-mouse.jpg, a baseline one).
-# TAVIREL_BENCH_BUILD picks another build folder (default build/native).
+# TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the desktop
+# program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -53,6 +54,18 @@ if ((${#photos[@]} == 0)); then
     echo "No photo: pass one as an argument or set TAVIREL_BENCH_PHOTO (scripts/setup.sh fetches some into" \
         "build/cache/photos); the load benchmarks were not run."
     exit 0
+fi
+
+# The desktop program under Wine, with the last photo: start-up until the window shows it, one trackbar step.
+# Skipped with TAVIREL_BENCH_DESKTOP=0.
+if [[ ${TAVIREL_BENCH_DESKTOP:-1} != 0 ]]; then
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32 --target desktop_bench >/dev/null
+    desktop_photo=${photos[-1]}
+    echo "TavirelDesktop.exe under Wine, $(basename "$desktop_photo"):"
+    "$ROOT/scripts/wine-run.sh" "$ROOT/build/win32/bin/desktop_bench.exe" \
+        "Z:$(realpath "$desktop_photo" | tr / '\\')" "$REPEAT" | sed 's/^/  /'
+    echo
 fi
 
 for photo in "${photos[@]}"; do

@@ -1,0 +1,214 @@
+#include "win32/ui/ui_fixture.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "platform/registry_store.h"
+#include "settings/registry_paths.h"
+#include "ui/dialog.h"
+#include "ui/resource_ids.h"
+
+namespace ui_testing {
+
+namespace {
+
+constexpr char kOurSoftwareKey[] = "Software\\Korvane";
+
+// Wine's windows are left to the window manager by default, and a shown window then waits for one; Xvfb has none.
+void UnmanagedWineWindows() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    RegCloseKey(key);
+}
+
+void PrepareWindowing() {
+    static const bool prepared = [] {
+        UnmanagedWineWindows();
+        INITCOMMONCONTROLSEX controls{};
+        controls.dwSize = sizeof controls;
+        controls.dwICC = ICC_TAB_CLASSES | ICC_BAR_CLASSES;
+        return InitCommonControlsEx(&controls) != FALSE;
+    }();
+    ASSERT_TRUE(prepared);
+}
+
+void DeleteOurSettings() {
+    platform::DeleteRegistryTree(platform::GetRegistryRoot(platform::RegistryRoot::CurrentUser), kOurSoftwareKey);
+}
+
+}  // namespace
+
+int TestMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+    boxes.push_back({owner, text, caption, style});
+    return IDOK;
+}
+
+bool TestMainDialog::AskOpenPath(std::string& path) {
+    path = openPath;
+    return !openPath.empty();
+}
+
+bool TestMainDialog::AskSavePath(const std::string& proposed, std::string& path) {
+    proposedNames.push_back(proposed);
+    path = savePath;
+    return !savePath.empty();
+}
+
+std::string Text(UINT id) {
+    return LoadResourceString(id);
+}
+
+std::optional<DWORD> ReadSetting(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+        return std::nullopt;
+    return value;
+}
+
+void WriteSetting(const char* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+std::vector<std::uint8_t> GradientJpeg(int width, int height, int seed) {
+    return testing_support::EncodeJpeg(width, height, 3, [=](int x, int y, std::uint8_t* out) {
+        out[0] = static_cast<std::uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+        out[1] = static_cast<std::uint8_t>(y * 255 / (height > 1 ? height - 1 : 1));
+        out[2] = static_cast<std::uint8_t>((x * 3 + y * 5 + seed * 97) & 0xFF);
+    });
+}
+
+std::vector<std::uint8_t> Pixels(const CRasterImage& raster) {
+    if (!raster.IsValid())
+        return {};
+    const std::uint8_t* bits = raster.GetBits();
+    return std::vector<std::uint8_t>(bits, bits + static_cast<std::size_t>(raster.GetHeight()) * raster.GetStride());
+}
+
+bool HasStyle(HWND window, LONG style) {
+    return (GetWindowLongA(window, GWL_STYLE) & style) == style;
+}
+
+bool HasExStyle(HWND window, LONG style) {
+    return (GetWindowLongA(window, GWL_EXSTYLE) & style) == style;
+}
+
+bool IsChecked(HWND button) {
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Click(HWND button) {
+    ASSERT_NE(button, nullptr);
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+void MoveTrackbar(HWND trackbar, int position, int code) {
+    ASSERT_NE(trackbar, nullptr);
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
+    SendMessageA(GetParent(trackbar), WM_HSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(trackbar));
+}
+
+void Scroll(HWND bar, UINT message, int code, int position) {
+    ASSERT_NE(bar, nullptr);
+    SendMessageA(GetParent(bar), message, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(bar));
+}
+
+void SelectTab(CMainDialog& dialog, int index) {
+    HWND tabs = dialog.GetItem(ids::kTabs);
+    SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    NMHDR header{};
+    header.hwndFrom = tabs;
+    header.idFrom = ids::kTabs;
+    header.code = static_cast<UINT>(TCN_SELCHANGE);
+    SendMessageA(dialog.GetHwnd(), WM_NOTIFY, ids::kTabs, reinterpret_cast<LPARAM>(&header));
+}
+
+void DropFiles(HWND window, const std::vector<std::string>& paths) {
+    std::size_t size = sizeof(DROPFILES) + 1;
+    for (const std::string& path : paths)
+        size += path.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    ASSERT_NE(memory, nullptr);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = FALSE;
+    char* names = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
+    for (const std::string& path : paths) {
+        std::memcpy(names, path.c_str(), path.size() + 1);
+        names += path.size() + 1;
+    }
+    *names = '\0';
+    GlobalUnlock(memory);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void UiTest::SetUp() {
+    DesktopFixture::SetUp();
+    PrepareWindowing();
+    DeleteOurSettings();
+}
+
+void UiTest::TearDown() {
+    if (dialog_ && dialog_->GetHwnd())
+        DestroyWindow(dialog_->GetHwnd());
+    dialog_.reset();
+    PumpMessages();
+    DeleteOurSettings();
+    DesktopFixture::TearDown();
+}
+
+TestMainDialog& UiTest::OpenWindow() {
+    dialog_ = std::make_unique<TestMainDialog>();
+    EXPECT_TRUE(dialog_->Create(nullptr));
+    EXPECT_NE(dialog_->GetHwnd(), nullptr);
+    return *dialog_;
+}
+
+void UiTest::CloseWindow() {
+    ASSERT_TRUE(dialog_ && dialog_->GetHwnd());
+    EXPECT_TRUE(DestroyWindow(dialog_->GetHwnd()));
+    EXPECT_EQ(dialog_->GetHwnd(), nullptr);
+}
+
+std::string UiTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder_.File(name);
+    testing_support::WriteBytes(path, bytes);
+    return path;
+}
+
+void UiTest::Load(const std::string& path) {
+    const std::size_t before = dialog_->boxes.size();
+    dialog_->LoadPicture(path);
+    ASSERT_EQ(dialog_->boxes.size(), before) << "loading " << path << ": " << dialog_->boxes.back().text;
+    ASSERT_TRUE(dialog_->GetLoadedPicture().IsValid());
+}
+
+}  // namespace ui_testing

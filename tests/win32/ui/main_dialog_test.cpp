@@ -1,0 +1,413 @@
+// The main window: dropped and refused files, Save, Send To HotSync, the tabs, and a subclassed control's colours.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+
+#include "handheld_file/image_file_layout.h"
+#include "settings/registry_paths.h"
+#include "support/users_dat_builder.h"
+#include "ui/resource_ids.h"
+#include "ui/subclassed_control.h"
+#include "win32/ui/ui_fixture.h"
+
+namespace ui_testing {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::User;
+using testing_support::UsersDatBuilder;
+
+class MainDialogTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        OpenWindow();
+    }
+
+    std::string ItemText(int id) { return Window().GetItemText(id); }
+
+    void ExpectErrorBox(const ShownBox& box, UINT text) {
+        EXPECT_EQ(box.text, Text(text));
+        EXPECT_EQ(box.caption, "Error Occured!!!");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(box.owner, Window().GetHwnd());
+    }
+};
+
+TEST_F(MainDialogTest, ADropOfSeveralFilesLoadsTheFirst) {
+    const std::string first = WriteJpeg("Holiday.JPG", 300, 200);
+    const std::string second = WriteJpeg("second.jpg", 200, 300, 1);
+    const std::string third = WriteJpeg("third.jpeg", 400, 400, 2);
+    DropFiles(Window().GetHwnd(), {first, second, third});
+    EXPECT_TRUE(Window().boxes.empty());
+    EXPECT_EQ(ItemText(ids::kFilePath), first);
+    EXPECT_EQ(ItemText(ids::kTitle), "holiday");
+    EXPECT_EQ(Window().GetLoadedPicture().GetWidth(), 300);
+    EXPECT_EQ(Window().GetLoadedPicture().GetHeight(), 200);
+    for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
+        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset,
+                   ids::kSixteenLevels})
+        EXPECT_TRUE(IsWindowEnabled(ImageItem(id))) << id;
+}
+
+TEST_F(MainDialogTest, DroppedPathsLongerThan255CharactersAreRefused) {
+    const std::string loaded = WriteJpeg("loaded.jpg", 640, 480);
+    Load(loaded);
+    const std::vector<std::uint8_t> converted = Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture());
+
+    // The longest path that loads: 255 characters, through a long folder name.
+    const std::string base = folder_.File("");
+    const std::size_t folderLength = 120;
+    const std::string longFolder = base + std::string(folderLength, 'f');
+    ASSERT_TRUE(std::filesystem::create_directory(longFolder));
+    const std::string fits = longFolder + "\\" + std::string(255 - longFolder.size() - 1 - 4, 'p') + ".jpg";
+    ASSERT_EQ(fits.size(), 255u);
+    testing_support::WriteBytes(fits, GradientJpeg(200, 300));
+    DropFiles(Window().GetHwnd(), {fits});
+    ASSERT_TRUE(Window().boxes.empty()) << Window().boxes.front().text;
+    EXPECT_EQ(ItemText(ids::kFilePath), fits);
+    Load(loaded);
+
+    for (std::size_t length : {256u, 259u, 260u, 300u}) {
+        SCOPED_TRACE(testing::Message() << length << " characters");
+        Window().boxes.clear();
+        const std::string path = longFolder + "\\" + std::string(length - longFolder.size() - 1 - 4, 'p') + ".jpg";
+        ASSERT_EQ(path.size(), length);
+        DropFiles(Window().GetHwnd(), {path});
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        ExpectErrorBox(Window().boxes[0], ids::kPathTooLong);
+        EXPECT_EQ(ItemText(ids::kFilePath), loaded);
+        EXPECT_EQ(ItemText(ids::kTitle), "loaded");
+        EXPECT_EQ(Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture()), converted);
+    }
+}
+
+TEST_F(MainDialogTest, OnlyJpegNamesAreOpened) {
+    struct Case {
+        const char* name;
+        UINT error;  // 0: loads
+        const char* title;
+    };
+    const Case cases[] = {
+        {"photo.jpe", ids::kWrongFileType, nullptr},
+        {"photo", ids::kWrongFileType, nullptr},
+        {"photo.jpg.png", ids::kWrongFileType, nullptr},
+        {"Mixed.Case.JpEg", 0, "mixed.case"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window().boxes.clear();
+        const std::string path = WriteJpeg(c.name, 200, 150);
+        const std::string pathBefore = ItemText(ids::kFilePath);
+        DropFiles(Window().GetHwnd(), {path});
+        if (c.error == 0) {
+            EXPECT_TRUE(Window().boxes.empty());
+            EXPECT_EQ(ItemText(ids::kFilePath), path);
+            EXPECT_EQ(ItemText(ids::kTitle), c.title);
+        } else {
+            ASSERT_EQ(Window().boxes.size(), 1u);
+            ExpectErrorBox(Window().boxes[0], c.error);
+            EXPECT_EQ(ItemText(ids::kFilePath), pathBefore);
+        }
+    }
+}
+
+TEST_F(MainDialogTest, AFileThatIsNoJpegIsAReadingError) {
+    const std::string fake = WriteFile("fake.jpg", std::vector<std::uint8_t>(2000, 0x42));
+    DropFiles(Window().GetHwnd(), {fake});
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    ExpectErrorBox(Window().boxes[0], ids::kReadingError);
+    EXPECT_EQ(Text(ids::kReadingError), "Reading JPEG error.  Please make sure that the file is Jpeg format.");
+    EXPECT_EQ(ItemText(ids::kFilePath), "");
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
+
+    Window().boxes.clear();
+    Window().LoadPicture(folder_.File("missing.jpg"));
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    ExpectErrorBox(Window().boxes[0], ids::kReadingError);
+}
+
+// A 2 x 500 strip decodes, but fitted to the handheld its long side would be 40250, more than a picture can have.
+//
+// DISABLED: LoadPicture (src/ui/main_dialog.cpp) ignores CImagePage::SetPicture's false: it says nothing, enables
+// Save and Send To HotSync, and only Save then fails, with "there is no converted picture". Enable once a picture
+// the page cannot take is refused with an error box at load.
+TEST_F(MainDialogTest, DISABLED_APictureThatCannotBeFittedIsRefusedAtLoad) {
+    Window().LoadPicture(WriteJpeg("strip.jpg", 2, 500));
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
+    EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
+}
+
+TEST_F(MainDialogTest, SaveWithAnEmptyTitleProposesUntitledAndWritesAnEmptyName) {
+    Load(WriteJpeg("gradient.jpg", 640, 480));
+    SetWindowTextA(Item(ids::kTitle), "");
+    Window().savePath = folder_.File("saved.prc");
+    Click(Item(ids::kSave));
+    ASSERT_EQ(Window().proposedNames, std::vector<std::string>{"untitled"});
+    EXPECT_TRUE(Window().boxes.empty());
+    const std::vector<std::uint8_t> file = ReadBytes(Window().savePath);
+    ASSERT_GT(file.size(), image_file::kHeaderAreaSize);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + image_file::kNameFieldSize),
+              std::vector<std::uint8_t>(image_file::kNameFieldSize, 0));
+    EXPECT_FALSE(std::filesystem::exists(Window().savePath + ".tmp"));
+
+    // Cancelled: nothing written.
+    Window().savePath.clear();
+    SetWindowTextA(Item(ids::kTitle), "beach");
+    Click(Item(ids::kSave));
+    EXPECT_EQ(Window().proposedNames.back(), "beach");
+    EXPECT_TRUE(Window().boxes.empty());
+}
+
+TEST_F(MainDialogTest, AFailedSaveLeavesTheEarlierFileWhole) {
+    Load(WriteJpeg("gradient.jpg", 640, 480));
+    const std::vector<std::uint8_t> earlier(700, 0x33);
+    struct Case {
+        const char* name;
+        bool tmpFolder;  // a folder stands where the file beside it would be written
+        bool keepOpen;   // another program has the earlier file open, unshared
+    };
+    const Case cases[] = {
+        {"the file beside it cannot be made", true, false},
+        {"the earlier file cannot be replaced", false, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window().boxes.clear();
+        const std::string path = folder_.File("earlier" + std::to_string(number++) + ".prc");
+        testing_support::WriteBytes(path, earlier);
+        if (c.tmpFolder) {
+            ASSERT_TRUE(CreateDirectoryA((path + ".tmp").c_str(), nullptr));
+        }
+        HANDLE other = c.keepOpen ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                  : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.keepOpen, other != INVALID_HANDLE_VALUE);
+        Window().savePath = path;
+        Click(Item(ids::kSave));
+        if (other != INVALID_HANDLE_VALUE)
+            CloseHandle(other);
+        EXPECT_EQ(ReadBytes(path), earlier);
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
+        EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_NE(Window().boxes[0].text.find(path), std::string::npos) << Window().boxes[0].text;
+        if (!c.tmpFolder) {
+            EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << "the half of a failed save was left behind";
+        }
+    }
+
+    // A folder where the file should go is left as it is.
+    Window().boxes.clear();
+    const std::string folder = folder_.File("a folder.prc");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    Window().savePath = folder;
+    Click(Item(ids::kSave));
+    EXPECT_EQ(Window().boxes.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+}
+
+// Send To HotSync through the real registry and file system, with users.dat in a Core folder of the test's own.
+class SendToHotSyncTest : public MainDialogTest {
+protected:
+    std::string InstallFolder(const std::string& userFolder) { return CorePath() + userFolder + "\\install\\"; }
+    void MakeInstallFolder(const std::string& userFolder) {
+        ASSERT_TRUE(std::filesystem::create_directories(InstallFolder(userFolder)));
+    }
+    std::optional<DWORD> InstallFlag(int id) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kPilotHotSyncManagerKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return std::nullopt;
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        DWORD type = 0;
+        const std::string name = "install" + std::to_string(id);
+        const LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+        if (result != ERROR_SUCCESS || type != REG_DWORD)
+            return std::nullopt;
+        return value;
+    }
+    static std::string TemporaryFile(const std::string& title) {
+        char folder[MAX_PATH + 1] = {};
+        GetTempPathA(sizeof folder, folder);
+        return std::string(folder) + title + ".prc";
+    }
+    // What Save writes for the window as it stands.
+    std::vector<std::uint8_t> SavedFile() {
+        Window().savePath = folder_.File("compare.prc");
+        Click(Item(ids::kSave));
+        return ReadBytes(Window().savePath);
+    }
+};
+
+TEST_F(SendToHotSyncTest, OneUserGetsTheFileInTheInstallFolderAndAConfirmation) {
+    Install(UsersDatBuilder().Add(User(7, "Alice", "AliceF")).Bytes());
+    MakeKey(kPilotHotSyncManagerKeyPath);
+    MakeInstallFolder("AliceF");
+    Load(WriteJpeg("Trip.jpg", 640, 480));
+    SendMessageA(Window().GetNotePage().GetItem(ids::kNoteBox), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("at the lake"));
+
+    Click(Item(ids::kSendToHotSync));
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].text, Text(ids::kSentConfirmation));
+    EXPECT_EQ(Window().boxes[0].text,
+              "The Tavirel image file has already been sent/saved to the hotsync list.  The image will be transfer to "
+              "PalmPilot at next HotSync.");
+    EXPECT_EQ(Window().boxes[0].caption, "Image HotSync");
+    EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK));
+    const std::string installed = InstallFolder("AliceF") + "trip.prc";
+    ASSERT_TRUE(std::filesystem::exists(installed));
+    EXPECT_EQ(ReadBytes(installed), SavedFile());
+    EXPECT_EQ(InstallFlag(7), std::optional<DWORD>(1));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryFile("trip")));
+}
+
+TEST_F(SendToHotSyncTest, WithoutShowConfirmationTheFileGoesQuietly) {
+    Install(UsersDatBuilder().Add(User(7, "Alice", "AliceF")).Bytes());
+    MakeKey(kPilotHotSyncManagerKeyPath);
+    MakeInstallFolder("AliceF");
+    Load(WriteJpeg("quiet.jpg", 640, 480));
+    Click(Item(ids::kShowConfirmation));
+    ASSERT_FALSE(IsChecked(Item(ids::kShowConfirmation)));
+    Click(Item(ids::kSendToHotSync));
+    EXPECT_TRUE(Window().boxes.empty());
+    EXPECT_TRUE(std::filesystem::exists(InstallFolder("AliceF") + "quiet.prc"));
+}
+
+// A user picked from the menu arrives as that user's command.
+TEST_F(SendToHotSyncTest, TheMenuCommandOfTheSecondUserQueuesForThatUser) {
+    Install(UsersDatBuilder().Add(User(1, "Alice", "AliceF")).Add(User(2, "Bob", "BobF")).Bytes());
+    MakeKey(kPilotHotSyncManagerKeyPath);
+    MakeInstallFolder("AliceF");
+    MakeInstallFolder("BobF");
+    Load(WriteJpeg("shared.jpg", 640, 480));
+    SendMessageA(Window().GetHwnd(), WM_COMMAND, MAKEWPARAM(ids::kFirstUserCommand + 1, 0), 0);
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].caption, "Image HotSync");
+    EXPECT_TRUE(std::filesystem::exists(InstallFolder("BobF") + "shared.prc"));
+    EXPECT_FALSE(std::filesystem::exists(InstallFolder("AliceF") + "shared.prc"));
+    EXPECT_EQ(InstallFlag(2), std::optional<DWORD>(1));
+    EXPECT_FALSE(InstallFlag(1).has_value());
+}
+
+TEST_F(SendToHotSyncTest, WhatCannotBeQueuedIsAnErrorAndNoConfirmation) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> usersDat;
+        bool hotSyncManagerKey;
+    };
+    const Case cases[] = {
+        {"no users", UsersDatBuilder().Bytes(), true},
+        {"no HotSync Manager key for the flag", UsersDatBuilder().Add(User(7, "Alice", "AliceF")).Bytes(), false},
+    };
+    Load(WriteJpeg("lost.jpg", 640, 480));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanRegistry();
+        Window().boxes.clear();
+        Install(c.usersDat);
+        if (c.hotSyncManagerKey)
+            MakeKey(kPilotHotSyncManagerKeyPath);
+        Click(Item(ids::kSendToHotSync));
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        const ShownBox& box = Window().boxes[0];
+        EXPECT_EQ(box.caption, "Error Occured!!!");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(box.text.rfind(Text(ids::kNotQueued), 0), 0u) << box.text;
+        EXPECT_GT(box.text.size(), Text(ids::kNotQueued).size()) << "the box names no cause";
+        EXPECT_FALSE(std::filesystem::exists(TemporaryFile("lost")));
+    }
+}
+
+TEST_F(MainDialogTest, TabsShowOnePageAtATime) {
+    HWND image = Window().GetImagePage().GetHwnd();
+    HWND note = Window().GetNotePage().GetHwnd();
+    HWND info = Window().GetInfoPage().GetHwnd();
+    auto shown = [&] {
+        return std::vector<bool>{HasStyle(image, WS_VISIBLE), HasStyle(note, WS_VISIBLE), HasStyle(info, WS_VISIBLE)};
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    SelectTab(Window(), 1);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+    SelectTab(Window(), 2);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    for (int id : {ids::kInstallConduit, ids::kRemoveConduit}) {
+        HWND button = Window().GetInfoPage().GetItem(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(HasStyle(button, WS_VISIBLE)) << id;
+        EXPECT_FALSE(IsWindowEnabled(button)) << id;
+    }
+    EXPECT_EQ(Window().GetInfoPage().GetItemText(ids::kCompanyText), Text(ids::kCompanyName));
+    SelectTab(Window(), 0);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+
+    // A picture loaded while another tab is up brings the Image tab back.
+    SelectTab(Window(), 2);
+    Load(WriteJpeg("gradient.jpg", 640, 480));
+    EXPECT_EQ(SendMessageA(Item(ids::kTabs), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+}
+
+// A static that paints itself in its own colours.
+class ColouredStatic : public CSubclassedControl {
+public:
+    ColouredStatic() : brush_(CreateSolidBrush(RGB(10, 20, 30))) {}
+    ~ColouredStatic() override { DeleteObject(brush_); }
+    HBRUSH OnReflectedColor(HDC dc) override {
+        SetTextColor(dc, RGB(200, 100, 50));
+        ++requests;
+        return brush_;
+    }
+    HBRUSH Brush() const { return brush_; }
+    int requests = 0;
+
+private:
+    HBRUSH brush_;
+};
+
+TEST_F(MainDialogTest, ASubclassedStaticAnswersTheColourRequestItsPageReflects) {
+    HWND page = Window().GetNotePage().GetHwnd();
+    HWND label = Window().GetNotePage().GetItem(ids::kNoteLabel);
+    HDC dc = GetDC(label);
+    ASSERT_NE(dc, nullptr);
+    auto request = [&] {
+        return reinterpret_cast<HBRUSH>(
+            SendMessageA(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+    };
+    const HBRUSH plain = request();
+
+    ColouredStatic coloured;
+    ASSERT_TRUE(coloured.Attach(label));
+    EXPECT_EQ(CSubclassedControl::FromHandle(label), &coloured);
+    EXPECT_FALSE(ColouredStatic().Attach(label)) << "a control has one object";
+    EXPECT_EQ(request(), coloured.Brush());
+    EXPECT_EQ(coloured.requests, 1);
+    EXPECT_EQ(GetTextColor(dc), RGB(200, 100, 50));
+    // The control's own handling still runs behind ours.
+    SetWindowTextA(label, "Changed:");
+    EXPECT_EQ(Window().GetNotePage().GetItemText(ids::kNoteLabel), "Changed:");
+
+    coloured.Detach();
+    EXPECT_EQ(CSubclassedControl::FromHandle(label), nullptr);
+    EXPECT_EQ(request(), plain);
+    EXPECT_EQ(coloured.requests, 1);
+    ReleaseDC(label, dc);
+
+    // A control destroyed while attached lets go of its object.
+    ASSERT_TRUE(coloured.Attach(label));
+    CloseWindow();
+    EXPECT_EQ(coloured.GetHwnd(), nullptr);
+}
+
+}  // namespace
+}  // namespace ui_testing

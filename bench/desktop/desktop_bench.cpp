@@ -92,7 +92,7 @@ double TimeToPictureShown(const std::string& photo) {
 
 // A window made in this process, so a trackbar step can be timed without crossing processes.
 class QuietMainDialog : public CMainDialog {
-protected:
+  protected:
     int ShowMessage(HWND, const std::string& text, const std::string& caption, UINT) override {
         std::fprintf(stderr, "desktop_bench: %s: %s\n", caption.c_str(), text.c_str());
         return IDOK;

@@ -2,8 +2,8 @@
 #include "cli/convert_command.h"
 
 #include "cli/convert_options.h"
-#include "cli/hotsync_queue.h"
 #include "cli/grey_png.h"
+#include "cli/hotsync_queue.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
@@ -176,12 +176,19 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
 #ifndef _WIN32
-    if (options.list_users || options.hotsync_user) {
-        err << "tavirel-convert: " << (options.list_users ? "--list-users" : "--hotsync")
+    if (options.list_users || options.hotsync_user || options.conduit_action != ConduitAction::None) {
+        const char* option = options.list_users                                 ? "--list-users"
+                             : options.hotsync_user                             ? "--hotsync"
+                             : options.conduit_action == ConduitAction::Install ? "--install-conduit"
+                                                                                : "--remove-conduit";
+        err << "tavirel-convert: " << option
             << ": the desktop sync software (Palm Desktop and its HotSync Manager) is a Windows program; use "
                "tavirel-convert.exe on Windows\n";
         return 2;
     }
+#else
+    if (options.conduit_action != ConduitAction::None)
+        return RunConduitAction(options.conduit_action, out, err);
 #endif
     if (options.list_users)
         return ListHotSyncUsers(out, err);

@@ -24,6 +24,9 @@ const char* const kConvertUsage =
     "  --list-users             list the desktop's HotSync users, INDEX ID NAME INSTALL FOLDER (Windows)\n"
     "  --hotsync USER           queue each photo for USER's next HotSync (a name as listed, or an index;\n"
     "                           Windows); with -o or -d the file is also kept there\n"
+    "  --install-conduit        register the photo-of-the-day conduit with the desktop sync software's\n"
+    "                           Conduit Manager and write Hesperin.dll into its folder (Windows)\n"
+    "  --remove-conduit         remove that registration; Hesperin.dll stays (Windows)\n"
     "  -h, --help, --version\n";
 
 namespace {
@@ -111,6 +114,15 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             options.list_users = true;
             continue;
         }
+        if (option == "--install-conduit" || option == "--remove-conduit") {
+            const ConduitAction action = option == "--install-conduit" ? ConduitAction::Install : ConduitAction::Remove;
+            if (options.conduit_action != ConduitAction::None && options.conduit_action != action) {
+                error = "--install-conduit and --remove-conduit cannot be used together";
+                return ParseOutcome::Error;
+            }
+            options.conduit_action = action;
+            continue;
+        }
 
         // Every other option takes a value, after it or joined with '=' to a long name.
         std::optional<std::string> value;
@@ -118,9 +130,9 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        static const std::array<const char*, 12> kValued = {
-            "-o",    "--output", "-d",     "--output-dir", "--levels",    "--contrast",
-            "--pan", "--title",  "--note", "--note-file",  "--brightness", "--hotsync"};
+        static const std::array<const char*, 12> kValued = {"-o",       "--output",    "-d",           "--output-dir",
+                                                            "--levels", "--contrast",  "--pan",        "--title",
+                                                            "--note",   "--note-file", "--brightness", "--hotsync"};
         bool known = option == "--preview";
         for (const char* name : kValued)
             known = known || option == name;
@@ -185,6 +197,15 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         }
     }
 
+    if (options.conduit_action != ConduitAction::None) {
+        if (!options.photos.empty() || options.hotsync_user || options.list_users) {
+            error = std::string(options.conduit_action == ConduitAction::Install ? "--install-conduit"
+                                                                                 : "--remove-conduit") +
+                    " only changes the conduit's registration; give it alone";
+            return ParseOutcome::Error;
+        }
+        return ParseOutcome::Convert;
+    }
     if (options.list_users) {
         if (!options.photos.empty() || options.hotsync_user) {
             error = "--list-users only lists the desktop users; give it alone";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/conduit_command.h"
+
 struct ConvertOptions {
     std::vector<std::string> photos;
     std::string output;                // -o: the one output file
@@ -21,6 +23,7 @@ struct ConvertOptions {
     bool quiet = false;
     bool list_users = false;                  // --list-users: print the desktop users and stop
     std::optional<std::string> hotsync_user;  // --hotsync: queue every converted photo for this user
+    ConduitAction conduit_action = ConduitAction::None;  // --install-conduit, --remove-conduit: that, and stop
 };
 
 enum class ParseOutcome { Convert, Help, Version, Error };

@@ -53,8 +53,11 @@ bool SendToHotSync(CHotSyncUserList& users,
 
     const std::string installed = std::string(folder.data()) + MakeSafeFileName(title) + ".prc";
     if (platform::FileExists(installed.c_str()))
-        reason = "Copied to \"" + installed + "\", but the install flag could not be set: the registry key "
-                 "HKEY_CURRENT_USER\\" + std::string(kPilotHotSyncManagerKeyPath) + " is missing, so the next "
+        reason = "Copied to \"" + installed +
+                 "\", but the install flag could not be set: the registry key "
+                 "HKEY_CURRENT_USER\\" +
+                 std::string(kPilotHotSyncManagerKeyPath) +
+                 " is missing, so the next "
                  "HotSync may not install it.";
     else
         reason = "Cannot copy \"" + temporary + "\" into the install folder \"" + folder.data() + "\": " + cause + ".";

@@ -10,7 +10,7 @@
 #include <string>
 
 class CDialog {
-public:
+  public:
     explicit CDialog(int templateId) : templateId_(templateId) {}
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
@@ -33,7 +33,7 @@ public:
     void SetItemText(int id, const std::string& text) const;
     void EnableItem(int id, bool enable) const;
 
-protected:
+  protected:
     // WM_INITDIALOG: true to let the dialog manager put the focus on the first control.
     virtual bool OnInitDialog() { return true; }
     // WM_COMMAND: true when handled. The default sends IDOK and IDCANCEL to OnOK and OnCancel.
@@ -53,7 +53,7 @@ protected:
     // Every other message: true when handled, with result as the dialog procedure's answer.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
-private:
+  private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -25,7 +25,7 @@ void SetTrackbar(HWND trackbar, std::int32_t position) {
 
 // A memory device context with one bitmap selected for its lifetime.
 class SelectedBitmap {
-public:
+  public:
     SelectedBitmap(HDC target, HBITMAP bitmap) : dc_(CreateCompatibleDC(target)) {
         if (dc_)
             previous_ = SelectObject(dc_, bitmap);
@@ -40,7 +40,7 @@ public:
     SelectedBitmap& operator=(const SelectedBitmap&) = delete;
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ previous_ = nullptr;
 };
@@ -129,7 +129,8 @@ bool CImagePage::OnCommand(int id, int code, HWND control) {
             DrawPreview();
             return true;
         case ids::kSixteenLevels:
-            picture_.settings.sixteen_levels = IsDlgButtonChecked(GetHwnd(), ids::kSixteenLevels) == BST_CHECKED ? 1 : 0;
+            picture_.settings.sixteen_levels =
+                IsDlgButtonChecked(GetHwnd(), ids::kSixteenLevels) == BST_CHECKED ? 1 : 0;
             Reconvert();
             return true;
         case ids::kReset:

@@ -9,7 +9,7 @@
 #include "ui/dialog.h"
 
 class CImagePage : public CDialog {
-public:
+  public:
     CImagePage();
 
     // Takes a newly decoded picture (the main window's; it must outlive the page's use of it): rebuilds both
@@ -24,7 +24,7 @@ public:
     // 1 (or any value but 0) shows the converted picture, 0 the colour picture.
     std::int32_t GetMode() const { return mode_; }
 
-protected:
+  protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, HWND control) override;
     void OnOK() override {}
@@ -34,7 +34,7 @@ protected:
     bool OnPaint() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Reconvert();
     // Moves pan bar id as the scroll code says and gives the bar's new position.
     std::int32_t MovePanBar(int id, int code, int position);

@@ -5,10 +5,10 @@
 #include "ui/dialog.h"
 
 class CInfoPage : public CDialog {
-public:
+  public:
     CInfoPage();
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}

@@ -37,7 +37,7 @@ constexpr int kPageOffsetY = 30;
 
 // A pop-up menu, destroyed at the end of its scope.
 class PopupMenu {
-public:
+  public:
     PopupMenu() : menu_(CreatePopupMenu()) {}
     ~PopupMenu() {
         if (menu_)
@@ -47,7 +47,7 @@ public:
     PopupMenu& operator=(const PopupMenu&) = delete;
     HMENU Get() const { return menu_; }
 
-private:
+  private:
     HMENU menu_;
 };
 
@@ -82,12 +82,11 @@ bool AskFilePath(HWND owner,
 
 }  // namespace
 
-CMainDialog::CMainDialog(std::string commandLine)
-    : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {}
+CMainDialog::CMainDialog(std::string commandLine) : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {}
 
 bool CMainDialog::OnInitDialog() {
-    for (CDialog* page : {static_cast<CDialog*>(&imagePage_), static_cast<CDialog*>(&notePage_),
-                          static_cast<CDialog*>(&infoPage_)}) {
+    for (CDialog* page :
+         {static_cast<CDialog*>(&imagePage_), static_cast<CDialog*>(&notePage_), static_cast<CDialog*>(&infoPage_)}) {
         page->Create(GetHwnd());
         // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
         EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
@@ -95,9 +94,9 @@ bool CMainDialog::OnInitDialog() {
 
     icon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-    smallIcon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_SHARED));
+    smallIcon_ =
+        static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     SendMessageA(GetHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     SetWindowTextA(GetHwnd(), LoadResourceString(ids::kProgramCaption).c_str());
@@ -197,8 +196,7 @@ bool CMainDialog::OnCommand(int id, int code, HWND control) {
             return true;
         case ids::kAlwaysOnTop:
             topmost_ = IsDlgButtonChecked(GetHwnd(), ids::kAlwaysOnTop) == BST_CHECKED ? 1 : 0;
-            SetWindowPos(GetHwnd(), topmost_ != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE);
+            SetWindowPos(GetHwnd(), topmost_ != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             return true;
         case ids::kShowConfirmation:
             confirmation_ = IsDlgButtonChecked(GetHwnd(), ids::kShowConfirmation) == BST_CHECKED ? 1 : 0;
@@ -240,8 +238,8 @@ void CMainDialog::PlacePage(const CDialog& page) {
     UINT flags = SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE;
     if (above == page.GetHwnd())
         flags |= SWP_NOZORDER;
-    SetWindowPos(page.GetHwnd(), above ? above : HWND_TOP, frame.left + kPageOffsetX, frame.top + kPageOffsetY, 0,
-                 0, flags);
+    SetWindowPos(page.GetHwnd(), above ? above : HWND_TOP, frame.left + kPageOffsetX, frame.top + kPageOffsetY, 0, 0,
+                 flags);
     ShowWindow(page.GetHwnd(), SW_SHOW);
 }
 
@@ -249,8 +247,8 @@ bool CMainDialog::OnDropFiles(HDROP drop) {
     std::array<char, kDropPathCapacity> path{};
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     const UINT length = count > 0 ? DragQueryFileA(drop, 0, nullptr, 0) : 0;
-    const bool fits = count > 0 && length < kDropPathCapacity &&
-                      DragQueryFileA(drop, 0, path.data(), kDropPathCapacity) == length;
+    const bool fits =
+        count > 0 && length < kDropPathCapacity && DragQueryFileA(drop, 0, path.data(), kDropPathCapacity) == length;
     DragFinish(drop);
     if (count == 0)
         return true;
@@ -288,8 +286,7 @@ void CMainDialog::LoadPicture(const std::string& path) {
     SetItemText(ids::kFilePath, path);
     SetItemText(ids::kTitle, name.file_name);
     imagePage_.SetPicture(&picture_);
-    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset,
-                   ids::kSixteenLevels})
+    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
         imagePage_.EnableItem(id, true);
     notePage_.EnableItem(ids::kNoteBox, true);
     notePage_.ClearNote();
@@ -320,8 +317,7 @@ void CMainDialog::OnSave() {
     const std::string chosenTitle = GetItemText(ids::kTitle);
     std::string error;
     const bool written = platform::WriteReplacing(
-        path, [&](const char* file, std::string& failure) { return WriteImage(file, chosenTitle, failure); },
-        error);
+        path, [&](const char* file, std::string& failure) { return WriteImage(file, chosenTitle, failure); }, error);
     if (!written)
         ShowMessage(GetHwnd(), error, LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
 }
@@ -351,8 +347,7 @@ void CMainDialog::OnSendToHotSync() {
     RECT button{};
     GetWindowRect(GetItem(ids::kSendToHotSync), &button);
     // The pick comes back as a command of its own once the menu has closed.
-    TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left + 10, button.bottom, 0, GetHwnd(),
-                   nullptr);
+    TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left + 10, button.bottom, 0, GetHwnd(), nullptr);
 }
 
 void CMainDialog::SendToUser(int index) {

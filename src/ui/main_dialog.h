@@ -12,7 +12,7 @@
 #include "ui/note_page.h"
 
 class CMainDialog : public CDialog {
-public:
+  public:
     // commandLine: the text after the program's name, taken as it is (quotes kept) as a path to load at start.
     explicit CMainDialog(std::string commandLine = {});
 
@@ -32,7 +32,7 @@ public:
     CInfoPage& GetInfoPage() { return infoPage_; }
     const CRasterImage& GetLoadedPicture() const { return picture_; }
 
-protected:
+  protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, HWND control) override;
     // Enter where no button takes it does nothing: only Esc and the close box end the program.
@@ -48,7 +48,7 @@ protected:
     virtual bool AskOpenPath(std::string& path);
     virtual bool AskSavePath(const std::string& proposed, std::string& path);
 
-private:
+  private:
     void OnTabChanged();
     void OnOpen();
     void OnSave();

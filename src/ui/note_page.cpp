@@ -36,7 +36,8 @@ void CNotePage::GetNoteText(char* buffer, std::size_t capacity) const {
         std::array<char, kNoteLimit + 1> line{};
         const WORD size = static_cast<WORD>(kNoteLimit);
         std::memcpy(line.data(), &size, sizeof size);
-        const LRESULT length = SendMessageA(box, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        const LRESULT length =
+            SendMessageA(box, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
         if (length > 0)
             note.append(line.data(), static_cast<std::size_t>(length));
         if (i < lines - 1)

@@ -6,7 +6,7 @@
 #include "ui/dialog.h"
 
 class CNotePage : public CDialog {
-public:
+  public:
     static constexpr std::size_t kNoteLimit = 255;  // characters the box takes, a typed line break counting two
 
     CNotePage();
@@ -19,7 +19,7 @@ public:
     // terminating zero; nothing is written past it.
     void GetNoteText(char* buffer, std::size_t capacity) const;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     // Enter outside the box and Esc anywhere in the page do nothing: the page never closes itself.
     void OnOK() override {}

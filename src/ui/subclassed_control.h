@@ -5,7 +5,7 @@
 #include <windows.h>
 
 class CSubclassedControl {
-public:
+  public:
     CSubclassedControl() = default;
     CSubclassedControl(const CSubclassedControl&) = delete;
     CSubclassedControl& operator=(const CSubclassedControl&) = delete;
@@ -27,12 +27,12 @@ public:
         return nullptr;
     }
 
-protected:
+  protected:
     // Messages of the control; the default is the control's own procedure.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
+  private:
     static LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd_ = nullptr;

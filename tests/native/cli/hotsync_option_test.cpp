@@ -1,4 +1,5 @@
-// tavirel-convert's --list-users and --hotsync: against the real registry under Wine, refused on Linux.
+// tavirel-convert's --list-users and --hotsync: against the real registry under Wine; these and the conduit options
+// refused on Linux.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,7 +39,8 @@ TEST(HotSyncOptions, SayTheSyncSoftwareIsAWindowsProgram) {
     const std::string photo = folder.File("beach.jpg");
     WriteBytes(photo, Photo());
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--list-users"}, std::vector<std::string>{"--hotsync", "Alice", photo}}) {
+         {std::vector<std::string>{"--list-users"}, std::vector<std::string>{"--hotsync", "Alice", photo},
+          std::vector<std::string>{"--install-conduit"}, std::vector<std::string>{"--remove-conduit"}}) {
         const RunResult run = Convert(args);
         EXPECT_EQ(run.code, 2) << args[0];
         EXPECT_NE(run.err.find(args[0]), std::string::npos) << run.err;

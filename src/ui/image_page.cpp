@@ -66,6 +66,12 @@ bool CImagePage::OnInitDialog() {
             read("islevel16", picture_.settings.sixteen_levels);
         }
     }
+    // What the registry holds is outside input: the page keeps only values its controls can show, so the
+    // picture is always converted as the buttons and sliders say.
+    mode_ = mode_ == 1 ? 1 : 0;
+    picture_.settings.contrast = std::clamp(picture_.settings.contrast, 0, kTrackbarTop);
+    picture_.settings.brightness = std::clamp(picture_.settings.brightness, 0, kTrackbarTop);
+    picture_.settings.sixteen_levels = picture_.settings.sixteen_levels != 0 ? 1 : 0;
     CheckDlgButton(GetHwnd(), mode_ == 1 ? ids::kPalmPilot : ids::kOriginal, BST_CHECKED);
     CheckDlgButton(GetHwnd(), ids::kSixteenLevels, picture_.settings.sixteen_levels != 0 ? BST_CHECKED : BST_UNCHECKED);
     for (const auto& [id, value] : {std::pair{ids::kContrast, picture_.settings.contrast},

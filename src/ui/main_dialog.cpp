@@ -283,9 +283,15 @@ void CMainDialog::LoadPicture(const std::string& path) {
         }
     }
 
+    // A picture that decodes but cannot be fitted to the handheld's box (a side of the fit above 32767, or no
+    // memory for it) would leave nothing to show or write: it is refused as a file that cannot be read.
+    if (!imagePage_.SetPicture(&picture_)) {
+        picture_.Release();
+        ShowError(ids::kCannotFit, ids::kErrorCaption, GetHwnd());
+        return;
+    }
     SetItemText(ids::kFilePath, path);
     SetItemText(ids::kTitle, name.file_name);
-    imagePage_.SetPicture(&picture_);
     for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
         imagePage_.EnableItem(id, true);
     notePage_.EnableItem(ids::kNoteBox, true);

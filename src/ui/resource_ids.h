@@ -74,6 +74,7 @@ inline constexpr unsigned kCompanyName = 25;
 inline constexpr unsigned kYearLine = 26;
 inline constexpr unsigned kCreditLine = 27;
 inline constexpr unsigned kPathTooLong = 29;
+inline constexpr unsigned kCannotFit = 30;
 inline constexpr unsigned kMailText = 28;
 
 }  // namespace ids

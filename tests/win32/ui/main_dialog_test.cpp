@@ -132,13 +132,11 @@ TEST_F(MainDialogTest, AFileThatIsNoJpegIsAReadingError) {
 }
 
 // A 2 x 500 strip decodes, but fitted to the handheld its long side would be 40250, more than a picture can have.
-//
-// DISABLED: LoadPicture (src/ui/main_dialog.cpp) ignores CImagePage::SetPicture's false: it says nothing, enables
-// Save and Send To HotSync, and only Save then fails, with "there is no converted picture". Enable once a picture
-// the page cannot take is refused with an error box at load.
-TEST_F(MainDialogTest, DISABLED_APictureThatCannotBeFittedIsRefusedAtLoad) {
+TEST_F(MainDialogTest, APictureThatCannotBeFittedIsRefusedAtLoad) {
     Window().LoadPicture(WriteJpeg("strip.jpg", 2, 500));
     ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].text, LoadResourceString(ids::kCannotFit));
+    EXPECT_NE(Window().boxes[0].text.find("too long and narrow"), std::string::npos);
     EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
     EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));

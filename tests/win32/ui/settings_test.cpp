@@ -94,22 +94,18 @@ TEST_F(SettingsTest, AlwaysOnTopUntickedTakesTheWindowOffTheTop) {
 
 // Values another program (or an older copy) left: whatever the page starts with, its controls must show what the
 // picture is shown and converted with.
-//
-// DISABLED: the Image page ticks Original for every stored mode but 1 (src/ui/image_page.cpp, OnInitDialog), while
-// any mode but 0 shows the converted picture. Enable once the page ticks PalmPilot for mode != 0.
-TEST_F(SettingsTest, DISABLED_AStoredModeOtherThan0Or1TicksPalmPilot) {
+// Only 1 selects "PalmPilot"; any other stored mode is "Original", and the colour picture is what is shown.
+TEST_F(SettingsTest, AStoredModeOtherThan1TicksOriginalAndShowsTheColourPicture) {
     WriteSetting("mode", 2);
     OpenWindow();
     Load(WriteJpeg("gradient.jpg", 640, 480));
-    EXPECT_NE(Window().GetImagePage().GetMode(), 0) << "the converted picture is shown";
-    EXPECT_TRUE(IsChecked(ImageItem(ids::kPalmPilot)));
-    EXPECT_FALSE(IsChecked(ImageItem(ids::kOriginal)));
+    EXPECT_EQ(Window().GetImagePage().GetMode(), 0) << "the colour picture is shown";
+    EXPECT_TRUE(IsChecked(ImageItem(ids::kOriginal)));
+    EXPECT_FALSE(IsChecked(ImageItem(ids::kPalmPilot)));
 }
 
-// DISABLED: a stored contrast or brightness above 255 puts the slider at 255, but the page keeps the stored number
-// and the conversion uses its low 8 bits (300 converts as 44) (src/ui/image_page.cpp, OnInitDialog). Enable once
-// the page keeps the slider's position, or clamps what it reads to 0..255.
-TEST_F(SettingsTest, DISABLED_AStoredContrastAbove255ConvertsAsTheSliderShows) {
+// A stored contrast or brightness above 255 is taken as 255, where the slider stands, not as its low 8 bits.
+TEST_F(SettingsTest, AStoredContrastAbove255ConvertsAsTheSliderShows) {
     WriteSetting("contrast", 300);
     WriteSetting("brightness", 1000);
     OpenWindow();

@@ -1,9 +1,16 @@
-// The Information page: the maker's texts come from the string table, where the addresses are kept.
+// The Information page: the maker's texts come from the string table, where the addresses are kept; the conduit
+// buttons drive CConduitInstaller.
 #include "ui/info_page.h"
 
+#include "conduit_setup/conduit_installer.h"
+#include "conduit_setup/hotsync_manager_restart.h"
 #include "ui/resource_ids.h"
 
-CInfoPage::CInfoPage() : CDialog(ids::kInfoPage) {}
+CInfoPage::CInfoPage()
+    : CDialog(ids::kInfoPage),
+      present_([](HWND owner, const std::string& text, const std::string& caption, UINT style) {
+          return MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+      }) {}
 
 bool CInfoPage::OnInitDialog() {
     SetItemText(ids::kCompanyText, LoadResourceString(ids::kCompanyName));
@@ -11,5 +18,95 @@ bool CInfoPage::OnInitDialog() {
     SetItemText(ids::kCreditText, LoadResourceString(ids::kCreditLine));
     SetItemText(ids::kWebLink, LoadResourceString(ids::kWebAddress));
     SetItemText(ids::kMailLink, LoadResourceString(ids::kMailText));
+    UpdateConduitButtons();
     return true;
+}
+
+bool CInfoPage::OnCommand(int id, int code, HWND control) {
+    if (code == BN_CLICKED && id == ids::kInstallConduit) {
+        OnInstall();
+        return true;
+    }
+    if (code == BN_CLICKED && id == ids::kRemoveConduit) {
+        OnUninstall();
+        return true;
+    }
+    return CDialog::OnCommand(id, code, control);
+}
+
+void CInfoPage::UpdateConduitButtons() {
+    switch (CConduitInstaller().CheckConduitManager()) {
+        case ConduitManagerCheck::NoLibrary:
+            return;  // the main window says so when the tab is chosen
+        case ConduitManagerCheck::NoVersionEntry:
+            ShowConduitError(ids::kConduitEntryPointsMissing);
+            return;
+        case ConduitManagerCheck::OldVersion:
+            ShowConduitError(ids::kConduitManagerTooOld);
+            return;
+        case ConduitManagerCheck::Registered:
+            SetConduitButtons(true);
+            return;
+        case ConduitManagerCheck::NotRegistered:
+            SetConduitButtons(false);
+            return;
+    }
+}
+
+void CInfoPage::OnInstall() {
+    const InstallResult result = CConduitInstaller().InstallConduit();
+    if (result.undoEntryPointMissing)
+        ShowConduitError(ids::kConduitManagerTooOld);
+    switch (result.outcome) {
+        case InstallOutcome::NoLibrary:
+            ShowConduitError(ids::kNoConduitManager);
+            return;
+        case InstallOutcome::MissingEntryPoint:
+            ShowConduitError(ids::kConduitManagerTooOld);
+            return;
+        case InstallOutcome::SetStepFailed:
+            ShowConduitError(ids::kConduitNotInstalled);
+            return;
+        case InstallOutcome::InstallRefused:
+        case InstallOutcome::LibraryNotWritten:
+            return;
+        case InstallOutcome::AlreadyRegistered:
+        case InstallOutcome::Installed:
+            break;
+    }
+    SetConduitButtons(true);
+    ShowConduitMessage(ids::kConduitInstalled);
+    RestartHotSyncManagerIfRunning();
+}
+
+void CInfoPage::OnUninstall() {
+    const int answer = present_(GetHwnd(), LoadResourceString(ids::kRemoveConduitQuestion),
+                                LoadResourceString(ids::kConduitCaption), MB_YESNO);
+    if (answer != IDYES)
+        return;
+    if (CConduitInstaller().RemoveConduit() == RemoveOutcome::MissingEntryPoint)
+        ShowConduitError(ids::kConduitManagerTooOld);
+    // Whatever the removal's outcome, Install is offered again.
+    SetConduitButtons(false);
+    RestartHotSyncManagerIfRunning();
+}
+
+void CInfoPage::RestartHotSyncManagerIfRunning() {
+    if (!IsHotSyncManagerRunning())
+        return;
+    ShowConduitMessage(ids::kRestartingHotSyncManager);
+    RestartHotSyncManager();
+}
+
+void CInfoPage::SetConduitButtons(bool registered) {
+    EnableItem(ids::kInstallConduit, !registered);
+    EnableItem(ids::kRemoveConduit, registered);
+}
+
+void CInfoPage::ShowConduitError(unsigned text) {
+    present_(GetHwnd(), LoadResourceString(text), LoadResourceString(ids::kErrorCaption), MB_OK);
+}
+
+void CInfoPage::ShowConduitMessage(unsigned text) {
+    present_(GetHwnd(), LoadResourceString(text), LoadResourceString(ids::kConduitCaption), MB_OK);
 }

@@ -1,15 +1,43 @@
 // CInfoPage: the Information tab, the maker's picture, name and addresses, and the photo-of-the-day conduit
-// group that its template keeps hidden.
+// group that its template keeps hidden, with its Install and Uninstall buttons.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "ui/dialog.h"
 
 class CInfoPage : public CDialog {
   public:
+    // How the page's message boxes reach the person: owner, text, caption, style; the answer of the box.
+    using MessagePresenter =
+        std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT style)>;
+
     CInfoPage();
+
+    // Replaces the message boxes (the main window routes them through its own, so that tests see them too).
+    void SetMessagePresenter(MessagePresenter presenter) { present_ = std::move(presenter); }
+
+    // Enables Install exactly when the conduit is not registered and Uninstall exactly when it is; a missing
+    // Conduit Manager leaves both as they are, an unusable one says why (messages 16 and 15).
+    void UpdateConduitButtons();
+    // Button 1038: registers the conduit and writes its library, then restarts a running HotSync Manager.
+    void OnInstall();
+    // Button 1039: after a Yes to message 20, removes the registration, then restarts a running HotSync Manager.
+    void OnUninstall();
 
   protected:
     bool OnInitDialog() override;
+    bool OnCommand(int id, int code, HWND control) override;
     void OnOK() override {}
     void OnCancel() override {}
+
+  private:
+    // Message boxes owned by the page, without an icon: caption 3 for errors, caption 19 for the rest.
+    void ShowConduitError(unsigned text);
+    void ShowConduitMessage(unsigned text);
+    void RestartHotSyncManagerIfRunning();
+    void SetConduitButtons(bool registered);
+
+    MessagePresenter present_;
 };

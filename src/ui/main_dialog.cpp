@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "conduit_setup/conduit_installer.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
 #include "hotsync/disk_file.h"
@@ -82,7 +83,11 @@ bool AskFilePath(HWND owner,
 
 }  // namespace
 
-CMainDialog::CMainDialog(std::string commandLine) : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {}
+CMainDialog::CMainDialog(std::string commandLine) : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {
+    infoPage_.SetMessagePresenter([this](HWND owner, const std::string& text, const std::string& caption, UINT style) {
+        return ShowMessage(owner, text, caption, style);
+    });
+}
 
 bool CMainDialog::OnInitDialog() {
     for (CDialog* page :
@@ -223,8 +228,12 @@ void CMainDialog::OnTabChanged() {
         PlacePage(imagePage_);
     else if (selected == 1)
         PlacePage(notePage_);
-    else if (selected == 2)
+    else if (selected == 2) {
+        // Asked anew each time: the desktop sync software may have been installed since.
+        if (!CConduitInstaller().LoadConduitManager().IsLoaded())
+            ShowError(ids::kNoConduitManager, ids::kErrorCaption, GetHwnd());
         PlacePage(infoPage_);
+    }
 }
 
 void CMainDialog::PlacePage(const CDialog& page) {

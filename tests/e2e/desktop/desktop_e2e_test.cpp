@@ -1,0 +1,423 @@
+// TavirelDesktop.exe as built, started beside this program and driven from outside through its windows: the
+// command line, the single copy, Send To HotSync into a Core folder of the test's own, Save through the real file
+// dialog, and the settings it keeps between runs. Files queued or saved are compared byte for byte with what
+// tavirel-convert.exe writes for the same photo and settings.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop_driver.h"
+#include "native/hotsync/desktop_fixture.h"
+#include "platform/registry_store.h"
+#include "settings/registry_paths.h"
+#include "support/jpeg_fixture.h"
+#include "support/temp_folder.h"
+#include "support/users_dat_builder.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using namespace desktop_driver;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::User;
+using testing_support::UsersDatBuilder;
+using testing_support::WriteBytes;
+
+constexpr char kErrorCaption[] = "Error Occured!!!";
+constexpr char kSentCaption[] = "Image HotSync";
+constexpr char kNotQueued[] =
+    "The Tavirel image file could not be put on the hotsync list, so nothing will be sent at the next HotSync.";
+
+// A 640 x 480 photo with a different colour in every corner, so each setting changes the converted picture.
+std::vector<std::uint8_t> GradientPhoto() {
+    return testing_support::EncodeJpeg(640, 480, 3, [](int x, int y, std::uint8_t* rgb) {
+        rgb[0] = static_cast<std::uint8_t>(x * 255 / 639);
+        rgb[1] = static_cast<std::uint8_t>(y * 255 / 479);
+        rgb[2] = static_cast<std::uint8_t>((x + 2 * y) % 256);
+    });
+}
+
+std::optional<DWORD> RegistryNumber(const char* keyPath, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+        return std::nullopt;
+    return value;
+}
+
+bool KeyExists(const char* keyPath) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteSettings() {
+    platform::DeleteRegistryTree(platform::GetRegistryRoot(platform::RegistryRoot::CurrentUser), kSettingsKeyPath);
+}
+
+bool IsTopmost(HWND window) {
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Every file below folder, by full path.
+std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    return files;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class DesktopProgramTest : public testing_support::DesktopFixture {
+protected:
+    static void SetUpTestSuite() { MakeWineWindowsUnmanaged(); }
+
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        DeleteSettings();
+        photo_ = photos_.File("Holiday.JPG");
+        WriteBytes(photo_, GradientPhoto());
+    }
+    void TearDown() override {
+        DeleteSettings();
+        DesktopFixture::TearDown();
+    }
+
+    // Starts the program with the photo on its command line and waits until its window shows it.
+    void StartWithPhoto(DesktopProgram& program) {
+        std::string error;
+        ASSERT_TRUE(program.Start(photo_, error)) << error;
+        ASSERT_TRUE(program.WaitForPicture(photo_)) << "the window never showed " << photo_;
+    }
+
+    // What tavirel-convert.exe writes for the photo with options.
+    std::vector<std::uint8_t> Converted(const std::string& options) {
+        const std::string output = photos_.File("converted.prc");
+        std::string error;
+        const std::optional<DWORD> exitCode =
+            RunBesideThisProgram("tavirel-convert.exe", "-q " + options + " -o \"" + output + "\" \"" + photo_ + "\"",
+                                 error);
+        EXPECT_EQ(exitCode, std::optional<DWORD>(0)) << error;
+        return FileExists(output) ? ReadBytes(output) : std::vector<std::uint8_t>{};
+    }
+
+    // What the program shows besides its main window, for the failure messages: each box's caption and text.
+    static std::string Shown(DesktopProgram& program) {
+        std::string shown;
+        for (HWND window : FindWindows(program.Id(), nullptr, nullptr)) {
+            if (window == program.Main())
+                continue;
+            char name[64] = {};
+            char caption[256] = {};
+            GetClassNameA(window, name, sizeof name);
+            GetWindowTextA(window, caption, sizeof caption);
+            shown += std::string(" [") + name + " \"" + caption + "\": " + BoxText(window) + "]";
+        }
+        return shown.empty() ? " nothing" : shown;
+    }
+
+    // The message boxes and dialogs the program shows besides its main window.
+    static std::vector<HWND> OtherDialogs(DesktopProgram& program) {
+        std::vector<HWND> dialogs = FindWindows(program.Id(), kDialogClass, nullptr);
+        dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), program.Main()), dialogs.end());
+        return dialogs;
+    }
+
+    TempFolder photos_;
+    std::string photo_;
+};
+
+TEST_F(DesktopProgramTest, OpensThePhotoOnItsCommandLineAndWritesTheDefaultSettingsOnClose) {
+    ASSERT_FALSE(KeyExists(kSettingsKeyPath));
+    DesktopProgram program;
+    StartWithPhoto(program);
+
+    EXPECT_EQ(Text(program.Item(ids::kTitle)), "holiday");
+    for (int id : {ids::kSave, ids::kSendToHotSync, ids::kTitle, ids::kShowConfirmation})
+        EXPECT_TRUE(IsWindowEnabled(program.Item(id))) << "control " << id;
+    EXPECT_TRUE(IsWindowVisible(FindPage(program.Main(), ids::kOriginal)));
+    EXPECT_TRUE(IsWindowEnabled(program.PageItem(ids::kContrast)));
+    EXPECT_TRUE(IsTopmost(program.Main()));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+
+    ASSERT_TRUE(program.Close());
+    EXPECT_EQ(program.GetProcess().ExitCode(), std::optional<DWORD>(0));
+    const std::pair<const char*, DWORD> defaults[] = {{"hotsync confirmation", 1}, {"topmost", 1}, {"mode", 1},
+                                                      {"contrast", 127},           {"brightness", 127},
+                                                      {"islevel16", 0}};
+    for (const auto& [name, value] : defaults)
+        EXPECT_EQ(RegistryNumber(kSettingsKeyPath, name), std::optional<DWORD>(value)) << name;
+}
+
+TEST_F(DesktopProgramTest, QuotedPathOnTheCommandLineIsTheWrongFileType) {
+    DesktopProgram program;
+    std::string error;
+    ASSERT_TRUE(program.Launch("\"" + photo_ + "\"", error)) << error;
+
+    HWND box = WaitForWindow(program.Id(), kDialogClass, kErrorCaption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), "The file type isn't right.  Please only open JPEG files.");
+    HWND owner = GetWindow(box, GW_OWNER);
+    EXPECT_TRUE(IsWindowVisible(owner)) << "the box is up before the window it belongs to is on the screen";
+    ASSERT_TRUE(PressOk(box));
+    ASSERT_TRUE(program.WaitForMainWindow(error)) << error;
+    EXPECT_EQ(program.Main(), owner);
+
+    ASSERT_TRUE(Ping(program.Main()));
+    EXPECT_EQ(Text(program.Item(ids::kFilePath)), "");
+    EXPECT_FALSE(IsWindowEnabled(program.Item(ids::kSave)));
+    EXPECT_FALSE(IsWindowEnabled(program.Item(ids::kSendToHotSync)));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+}
+
+TEST_F(DesktopProgramTest, SecondCopyEndsAtOnceAndLeavesTheFirstWindowAlone) {
+    DesktopProgram first;
+    StartWithPhoto(first);
+    const std::string other = photos_.File("other.jpg");
+    WriteBytes(other, testing_support::EncodeFlatJpeg(200, 100, 10, 200, 30));
+
+    Process second;
+    std::string error;
+    ASSERT_TRUE(second.Start("\"" + BesideThisProgram("TavirelDesktop.exe") + "\" " + other, error)) << error;
+    bool secondShowedAWindow = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        secondShowedAWindow = secondShowedAWindow || !FindWindows(second.Id(), nullptr, nullptr).empty();
+        return second.WaitForExit(0);
+    })) << "the second copy is still running";
+    EXPECT_EQ(second.ExitCode(), std::optional<DWORD>(0));
+    EXPECT_FALSE(secondShowedAWindow);
+
+    EXPECT_EQ(FindWindows(0, kDialogClass, kMainCaption), std::vector<HWND>{first.Main()});
+    EXPECT_EQ(Text(first.Item(ids::kFilePath)), photo_);
+    EXPECT_EQ(Text(first.Item(ids::kTitle)), "holiday");
+}
+
+// A Core folder with users.dat, each user's install folder and the HotSync Manager's key, as the desktop sync
+// software leaves them.
+class SendToHotSyncTest : public DesktopProgramTest {
+protected:
+    void InstallUsers(const std::vector<testing_support::UsersDatUser>& users) {
+        UsersDatBuilder list;
+        for (const auto& user : users) {
+            list.Add(user);
+            std::filesystem::create_directories(core_.Path() / user.folder / "install");
+        }
+        Install(list.Bytes());
+        MakeKey(kPilotHotSyncManagerKeyPath);
+    }
+    std::string Queued(const std::string& folder, const std::string& title) const {
+        return CorePath() + folder + "\\install\\" + title + ".prc";
+    }
+    // Every file in the Core folder but users.dat.
+    std::vector<std::string> QueuedFiles() const {
+        std::vector<std::string> files = FilesBelow(core_.Path());
+        files.erase(std::remove(files.begin(), files.end(), CorePath() + "users.dat"), files.end());
+        return files;
+    }
+    static std::optional<DWORD> InstallFlag(int id) {
+        return RegistryNumber(kPilotHotSyncManagerKeyPath, ("install" + std::to_string(id)).c_str());
+    }
+    static std::vector<testing_support::UsersDatUser> ThreeUsers() {
+        return {User(11, "Ada Lovelace", "LovelaceA"), User(12, "Grace Hopper", "HopperG"),
+                User(13, "Alan Turing", "TuringA")};
+    }
+    // Clicks Send To HotSync, waits for the pop-up menu of user names and presses keys on it; the menu must close.
+    static bool PickFromUserMenu(DesktopProgram& program, std::initializer_list<WPARAM> keys) {
+        PostClick(program.Item(ids::kSendToHotSync));
+        HWND menu = WaitForWindow(program.Id(), kMenuClass, nullptr);
+        if (!menu)
+            return false;
+        for (WPARAM key : keys)
+            PostMessageA(menu, WM_KEYDOWN, key, 1);
+        return WaitUntilGone(menu);
+    }
+};
+
+TEST_F(SendToHotSyncTest, NoUsersShowsWhyNothingWasQueuedAndNoConfirmation) {
+    InstallUsers({});
+    DesktopProgram program;
+    StartWithPhoto(program);
+
+    PostClick(program.Item(ids::kSendToHotSync));
+    HWND box = WaitForWindow(program.Id(), kDialogClass, kErrorCaption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box).rfind(kNotQueued, 0), 0u) << BoxText(box);
+    ASSERT_TRUE(PressOk(box));
+
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+    EXPECT_TRUE(FindWindows(program.Id(), kMenuClass, nullptr).empty());
+    EXPECT_TRUE(QueuedFiles().empty());
+}
+
+TEST_F(SendToHotSyncTest, OneUserIsSentAtOnceWithTheConfirmationOnlyWhileItIsTicked) {
+    InstallUsers({User(7, "Ada Lovelace", "LovelaceA")});
+    DesktopProgram program;
+    StartWithPhoto(program);
+
+    PostClick(program.Item(ids::kSendToHotSync));
+    HWND box = WaitForWindow(program.Id(), kDialogClass, kSentCaption);
+    ASSERT_NE(box, nullptr) << "shown:" << Shown(program);
+    EXPECT_TRUE(FindWindows(program.Id(), kMenuClass, nullptr).empty());
+    EXPECT_EQ(BoxText(box).rfind("The Tavirel image file has already been sent/saved to the hotsync list.", 0), 0u);
+    const std::string queued = Queued("LovelaceA", "holiday");
+    EXPECT_EQ(QueuedFiles(), std::vector<std::string>{queued});
+    EXPECT_EQ(ReadBytes(queued), Converted("--title holiday"));
+    EXPECT_EQ(InstallFlag(7), std::optional<DWORD>(1));
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    EXPECT_FALSE(FileExists(std::string(temporary) + "holiday.prc")) << "the file written before the copy is left";
+    ASSERT_TRUE(PressOk(box));
+
+    // Unticked: the next picture is queued without a word.
+    Click(program.Item(ids::kShowConfirmation));
+    ASSERT_FALSE(IsChecked(program.Item(ids::kShowConfirmation)));
+    ASSERT_TRUE(desktop_driver::SetText(program.Item(ids::kTitle), "Second Take"));
+    PostClick(program.Item(ids::kSendToHotSync));
+    const std::string second = Queued("LovelaceA", "Second Take");
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(second); }));
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+    EXPECT_EQ(ReadBytes(second), Converted("--title \"Second Take\""));
+}
+
+TEST_F(SendToHotSyncTest, ThreeUsersGetAMenuOfTheirNamesAndThePickedOneGetsThePicture) {
+    InstallUsers(ThreeUsers());
+    DesktopProgram program;
+    StartWithPhoto(program);
+
+    // Settings away from their defaults, each through its own control, so the comparison means something.
+    Click(program.PageItem(ids::kSixteenLevels));
+    ASSERT_TRUE(IsChecked(program.PageItem(ids::kSixteenLevels)));
+    MoveTrackbar(program.PageItem(ids::kContrast), 180);
+    MoveTrackbar(program.PageItem(ids::kBrightness), 90);
+    HWND pan = program.PageItem(ids::kHorizontalPan);
+    ASSERT_TRUE(IsWindowEnabled(pan)) << "a landscape photo pans sideways";
+    MoveScrollBar(pan, 37);
+    ASSERT_EQ(GetScrollPos(pan, SB_CTL), 37);
+    ASSERT_TRUE(desktop_driver::SetText(program.PageItem(ids::kNoteBox), "Garden path\r\nafter the rain"));
+    ASSERT_TRUE(desktop_driver::SetText(program.Item(ids::kTitle), "Garden Path"));
+
+    // The second entry: the first Down selects the first name.
+    ASSERT_TRUE(PickFromUserMenu(program, {VK_DOWN, VK_DOWN, VK_RETURN}));
+    HWND box = WaitForWindow(program.Id(), kDialogClass, kSentCaption);
+    ASSERT_NE(box, nullptr) << "shown:" << Shown(program);
+    const std::string queued = Queued("HopperG", "Garden Path");
+    EXPECT_EQ(QueuedFiles(), std::vector<std::string>{queued});
+    EXPECT_EQ(InstallFlag(12), std::optional<DWORD>(1));
+    EXPECT_EQ(InstallFlag(11), std::nullopt);
+    EXPECT_EQ(InstallFlag(13), std::nullopt);
+    const std::string note = photos_.File("note.txt");
+    const std::string noteText = "Garden path\r\nafter the rain";
+    WriteBytes(note, std::vector<std::uint8_t>(noteText.begin(), noteText.end()));
+    EXPECT_EQ(ReadBytes(queued), Converted("--levels 16 --contrast 180 --brightness 90 --pan 37 --title \"Garden "
+                                           "Path\" --note-file \"" + note + "\""));
+    ASSERT_TRUE(PressOk(box));
+
+    // End selects the last entry: the third user, so the menu holds the three names and no more.
+    ASSERT_TRUE(PickFromUserMenu(program, {VK_END, VK_RETURN}));
+    box = WaitForWindow(program.Id(), kDialogClass, kSentCaption);
+    ASSERT_NE(box, nullptr) << "shown:" << Shown(program);
+    EXPECT_TRUE(FileExists(Queued("TuringA", "Garden Path")));
+    EXPECT_EQ(InstallFlag(13), std::optional<DWORD>(1));
+    EXPECT_EQ(InstallFlag(11), std::nullopt);
+    ASSERT_TRUE(PressOk(box));
+}
+
+TEST_F(SendToHotSyncTest, EscapeOnTheMenuSendsNothing) {
+    InstallUsers(ThreeUsers());
+    DesktopProgram program;
+    StartWithPhoto(program);
+
+    ASSERT_TRUE(PickFromUserMenu(program, {VK_ESCAPE}));
+
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+    EXPECT_TRUE(QueuedFiles().empty());
+    for (int id : {11, 12, 13})
+        EXPECT_EQ(InstallFlag(id), std::nullopt) << id;
+}
+
+TEST_F(DesktopProgramTest, SaveWithAnEmptyTitleProposesUntitledAndWritesNoName) {
+    DesktopProgram program;
+    StartWithPhoto(program);
+    ASSERT_TRUE(desktop_driver::SetText(program.Item(ids::kTitle), ""));
+
+    PostClick(program.Item(ids::kSave));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND shown : OtherDialogs(program))
+            if (GetWindow(shown, GW_OWNER) == program.Main())
+                dialog = shown;
+        return dialog != nullptr;
+    })) << "no Save dialog";
+    HWND name = FileNameBox(dialog);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Text(name), "untitled");
+
+    const std::string saved = photos_.File("saved.prc");
+    ASSERT_TRUE(desktop_driver::SetText(name, saved));
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(saved); }));
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    EXPECT_TRUE(OtherDialogs(program).empty());
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(saved);
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 32), std::vector<std::uint8_t>(32, 0));
+    EXPECT_EQ(bytes, Converted("--title \"\""));
+}
+
+TEST_F(DesktopProgramTest, SettingsChangedInTheWindowAreThereAtTheNextStart) {
+    {
+        DesktopProgram program;
+        StartWithPhoto(program);
+        ASSERT_TRUE(IsTopmost(program.Main()));
+        Click(program.Item(ids::kAlwaysOnTop));
+        EXPECT_FALSE(IsTopmost(program.Main()));
+        Click(program.Item(ids::kShowConfirmation));
+        Click(program.PageItem(ids::kOriginal));
+        Click(program.PageItem(ids::kSixteenLevels));
+        MoveTrackbar(program.PageItem(ids::kContrast), 200);
+        MoveTrackbar(program.PageItem(ids::kBrightness), 40);
+        ASSERT_TRUE(program.Close());
+    }
+    EXPECT_EQ(RegistryNumber(kSettingsKeyPath, "topmost"), std::optional<DWORD>(0));
+
+    DesktopProgram program;
+    std::string error;
+    ASSERT_TRUE(program.Start("", error)) << error;
+    EXPECT_FALSE(IsTopmost(program.Main()));
+    EXPECT_FALSE(IsChecked(program.Item(ids::kAlwaysOnTop)));
+    EXPECT_FALSE(IsChecked(program.Item(ids::kShowConfirmation)));
+    EXPECT_TRUE(IsChecked(program.PageItem(ids::kOriginal)));
+    EXPECT_FALSE(IsChecked(program.PageItem(ids::kPalmPilot)));
+    EXPECT_TRUE(IsChecked(program.PageItem(ids::kSixteenLevels)));
+    EXPECT_EQ(SendMessageA(program.PageItem(ids::kContrast), TBM_GETPOS, 0, 0), 200);
+    EXPECT_EQ(SendMessageA(program.PageItem(ids::kBrightness), TBM_GETPOS, 0, 0), 40);
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// The hyperlink: attachment, its messages, the fit of the control to its text, and opening the target through
+// the shell or, failing that, the program registered for web pages.
+#include "ui/controls/hyperlink.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "ui/dialog.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+// The help program every Windows has carries the pointing-hand cursor under this number.
+constexpr int kHandCursorResource = 106;
+// A file type's name or an open command longer than this is not taken.
+constexpr DWORD kMaxValueLength = 1024;
+
+struct LibraryFreer {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
+
+struct KeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+// A window's DC, released with the window.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc_)
+            ReleaseDC(window_, dc_);
+    }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// The signed coordinates a mouse message or GetMessagePos packs into one value.
+POINT PackedPoint(DWORD packed) {
+    return POINT{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
+}
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0)
+        return {};
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    const int got = GetWindowTextA(window, text.data(), length + 1);
+    return std::string(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+}  // namespace
+
+HCURSOR CHyperLink::handCursor_ = nullptr;
+
+CHyperLink::~CHyperLink() {
+    // The control may outlive us for a moment (a page's members go before its window): it must not be left
+    // drawing with a deleted font.
+    HWND hwnd = GetHwnd();
+    if (hwnd && linkFont_ &&
+        reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.get())
+        SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(originalFont_), FALSE);
+    linkFont_.reset();
+    ReleaseHandCursor();
+    tooltip_.reset();
+    Detach();
+}
+
+bool CHyperLink::Attach(HWND control) {
+    if (!CSubclassedControl::Attach(control))
+        return false;
+
+    const std::string text = WindowText(control);
+    if (target_.empty())
+        target_ = text;
+    if (text.empty())
+        SetWindowTextA(control, target_.c_str());
+
+    if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0))) {
+        LOGFONTA logFont{};
+        if (GetObjectA(font, sizeof logFont, &logFont) > 0) {
+            logFont.lfUnderline = (options_ & kUnderline) ? TRUE : FALSE;
+            linkFont_.reset(CreateFontIndirectA(&logFont));
+        }
+        if (linkFont_) {
+            originalFont_ = font;
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.get()), TRUE);
+            FitToText();
+        }
+    } else {
+        // Nothing to measure the text with (a picture has no font).
+        options_ &= ~kFitToText;
+    }
+
+    LoadHandCursor();
+    CreateTooltip();
+    return true;
+}
+
+void CHyperLink::SetTarget(const std::string& target) {
+    target_ = target;
+    HWND hwnd = GetHwnd();
+    if (!hwnd)
+        return;
+    const bool visible = (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    ShowWindow(hwnd, SW_HIDE);
+    FitToText();
+    if (tooltip_) {
+        TOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.hwnd = hwnd;
+        tool.uId = kToolId;
+        tool.lpszText = const_cast<char*>(target_.c_str());
+        SendMessageA(tooltip_.get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    if (visible)
+        ShowWindow(hwnd, SW_SHOW);
+}
+
+HBRUSH CHyperLink::OnReflectedColor(HDC dc) {
+    SetTextColor(dc, armed_ ? kArmedColor : visited_ ? kVisitedColor : kLinkColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+LRESULT CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+        RelayToTooltip(message, wParam, lParam);
+
+    HWND hwnd = GetHwnd();
+    switch (message) {
+        case WM_SETCURSOR:
+            if (!handCursor_)
+                return FALSE;
+            SetCursor(handCursor_);
+            return TRUE;
+        case WM_MOUSEMOVE:
+            if (!hovered_) {
+                hovered_ = true;
+                Repaint();
+                SetCapture(hwnd);
+            } else {
+                RECT client{};
+                GetClientRect(hwnd, &client);
+                const POINT point = PackedPoint(static_cast<DWORD>(lParam));
+                if (!PtInRect(&client, point)) {
+                    hovered_ = false;
+                    ReleaseCapture();
+                    Repaint();
+                }
+            }
+            break;
+        case WM_CAPTURECHANGED:
+            // Someone else took the pointer (a menu, a box): we hear of no more moves, so it has left us.
+            if (reinterpret_cast<HWND>(lParam) != hwnd)
+                hovered_ = false;
+            break;
+        case WM_LBUTTONDOWN:
+            if (options_ & kFocusOnClick)
+                SetFocus(hwnd);
+            armed_ = true;
+            break;
+        case WM_LBUTTONUP:
+            if (armed_)
+                ActivateLink();
+            return 0;
+        case WM_SETFOCUS:
+            armed_ = true;
+            Repaint();
+            break;
+        case WM_KILLFOCUS:
+            hovered_ = false;
+            armed_ = false;
+            Repaint();
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                ActivateLink();
+                return 0;
+            }
+            break;
+        case WM_NCHITTEST:
+            // A static without SS_NOTIFY would be transparent to the pointer.
+            return HTCLIENT;
+        case WM_DESTROY:
+            tooltip_.reset();
+            break;
+        default:
+            break;
+    }
+    return CallOriginal(message, wParam, lParam);
+}
+
+void CHyperLink::ActivateLink() {
+    const int result = OpenLinkTarget(target_, SW_SHOW);
+    if (result <= 32) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        ShowOpenError(result);
+        return;
+    }
+    visited_ = true;
+    Repaint();
+}
+
+int CHyperLink::OpenLinkTarget(const std::string& target, int show) {
+    const int shellResult = Shell(target, show);
+    if (shellResult > 32)
+        return shellResult;
+    // The shell could not do it: the program registered for web pages gets the target on its command line.
+    const std::optional<std::string> pageType = hyperlink::QueryDefaultValue(HKEY_CLASSES_ROOT, ".htm");
+    if (!pageType || pageType->empty())
+        return shellResult;
+    const std::optional<std::string> command =
+        hyperlink::QueryDefaultValue(HKEY_CLASSES_ROOT, *pageType + "\\shell\\open\\command");
+    if (!command)
+        return shellResult;
+    return RunCommand(hyperlink::AssociationCommandLine(*command, target), show);
+}
+
+int CHyperLink::Shell(const std::string& target, int show) {
+    return static_cast<int>(
+        reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, show)));
+}
+
+int CHyperLink::RunCommand(const std::string& commandLine, int show) {
+    return static_cast<int>(WinExec(commandLine.c_str(), static_cast<UINT>(show)));
+}
+
+int CHyperLink::ShowMessage(const std::string& text, const std::string& caption, UINT style) {
+    HWND hwnd = GetHwnd();
+    return MessageBoxA(hwnd ? GetParent(hwnd) : nullptr, text.c_str(), caption.c_str(), style);
+}
+
+void CHyperLink::ShowOpenError(int code) {
+    ShowMessage("Can't open link:\n\n" + hyperlink::OpenErrorText(code), hyperlink::ApplicationName(),
+                MB_ICONEXCLAMATION | MB_OK);
+}
+
+void CHyperLink::FitToText() {
+    HWND hwnd = GetHwnd();
+    if (!hwnd || !(options_ & kFitToText) || !linkFont_)
+        return;
+
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    MapWindowPoints(nullptr, GetAncestor(hwnd, GA_PARENT), reinterpret_cast<POINT*>(&window), 2);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const SIZE border{(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+
+    const std::string text = WindowText(hwnd);
+    SIZE extent{};
+    {
+        const WindowDc dc(hwnd);
+        if (!dc.get())
+            return;
+        const HGDIOBJ previous = SelectObject(dc.get(), linkFont_.get());
+        const BOOL measured = GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc.get(), previous);
+        if (!measured)
+            return;
+    }
+
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    const RECT fitted = hyperlink::FitRectangle(window, border, extent, style);
+    MoveWindow(hwnd, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top, TRUE);
+    Repaint();
+}
+
+void CHyperLink::Repaint() const {
+    if (HWND hwnd = GetHwnd())
+        InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void CHyperLink::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (!tooltip_)
+        return;
+    MSG relayed{};
+    relayed.hwnd = GetHwnd();
+    relayed.message = message;
+    relayed.wParam = wParam;
+    relayed.lParam = lParam;
+    relayed.time = static_cast<DWORD>(GetMessageTime());
+    relayed.pt = PackedPoint(GetMessagePos());
+    SendMessageA(tooltip_.get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+void CHyperLink::CreateTooltip() {
+    HWND hwnd = GetHwnd();
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(hwnd),
+                                   nullptr, GetModuleHandleA(nullptr), nullptr));
+    if (!tooltip_)
+        return;
+    TOOLINFOA tool{};
+    // The size every comctl32 accepts, with or without a manifest.
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = hwnd;
+    tool.uId = kToolId;
+    GetClientRect(hwnd, &tool.rect);
+    tool.lpszText = const_cast<char*>(target_.c_str());
+    SendMessageA(tooltip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void CHyperLink::LoadHandCursor() {
+    if (handCursor_)
+        return;
+    char folder[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const std::string path = std::string(folder, length) + "\\winhlp32.exe";
+    const UniqueLibrary module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module)
+        return;
+    // The module's cursor goes with the module: the links keep a copy of their own.
+    if (HCURSOR cursor = LoadCursorA(module.get(), MAKEINTRESOURCEA(kHandCursorResource)))
+        handCursor_ = CopyIcon(cursor);
+}
+
+void CHyperLink::ReleaseHandCursor() {
+    if (!handCursor_)
+        return;
+    DestroyCursor(handCursor_);
+    handCursor_ = nullptr;
+}
+
+namespace hyperlink {
+
+RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style) {
+    RECT fitted = window;
+    const LONG height = window.bottom - window.top;
+    const LONG width = window.right - window.left;
+    if (style & SS_CENTERIMAGE) {
+        const LONG shrink = (height - text.cy) / 2;
+        fitted.top += shrink;
+        fitted.bottom -= shrink;
+    } else {
+        fitted.bottom = fitted.top + text.cy;
+    }
+    if (style & SS_CENTER) {
+        const LONG shrink = (width - text.cx) / 2;
+        fitted.left += shrink;
+        fitted.right -= shrink;
+    } else if (style & SS_RIGHT) {
+        fitted.left = fitted.right - text.cx;
+    } else {
+        fitted.right = fitted.left + text.cx;
+    }
+    fitted.right += border.cx;
+    fitted.bottom += border.cy;
+    return fitted;
+}
+
+std::string AssociationCommandLine(const std::string& command, const std::string& target) {
+    std::string::size_type cut = command.find("\"%1\"");
+    if (cut == std::string::npos)
+        cut = command.find("%1");
+    return command.substr(0, cut) + " " + target;
+}
+
+std::string OpenErrorText(int code) {
+    switch (code) {
+        case 0:
+            return "The operating system is out\nof memory or resources.";
+        case ERROR_FILE_NOT_FOUND:
+            return "The specified file was not found.";
+        case ERROR_PATH_NOT_FOUND:
+            return "The specified path was not found.";
+        case SE_ERR_ACCESSDENIED:
+            return "The operating system denied\naccess to the specified file.";
+        case SE_ERR_OOM:
+            return "There was not enough memory to complete the operation.";
+        case ERROR_BAD_FORMAT:
+            return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
+        case SE_ERR_SHARE:
+            return "A sharing violation occurred. ";
+        case SE_ERR_ASSOCINCOMPLETE:
+            return "The filename association is\nincomplete or invalid.";
+        case SE_ERR_DDETIMEOUT:
+            return "The DDE transaction could not\nbe completed because the request timed out.";
+        case SE_ERR_DDEFAIL:
+            return "The DDE transaction failed.";
+        case SE_ERR_DDEBUSY:
+            return "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
+        case SE_ERR_NOASSOC:
+            return "There is no application associated\nwith the given filename extension.";
+        case SE_ERR_DLLNOTFOUND:
+            return "The specified dynamic-link library was not found.";
+        default:
+            break;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Unknown Error (%d) occurred.", code);
+    return text;
+}
+
+std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subkey) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueKey key(raw);
+    // Room for the longest text and its terminator, and one byte more for a terminator the stored value lacks.
+    char value[kMaxValueLength + 2] = {};
+    DWORD type = 0;
+    DWORD size = kMaxValueLength + 1;
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return std::nullopt;
+    value[size] = '\0';
+    std::string text(value);
+    if (text.size() > kMaxValueLength)
+        return std::nullopt;
+    return text;
+}
+
+std::string ApplicationName() {
+    std::string name = LoadResourceString(ids::kProgramCaption);
+    if (!name.empty())
+        return name;
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(ResourceModule(), path, MAX_PATH);
+    name.assign(path, length < MAX_PATH ? length : 0);
+    const std::string::size_type slash = name.find_last_of("\\/");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+}  // namespace hyperlink

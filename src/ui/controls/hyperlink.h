@@ -1,0 +1,124 @@
+// CHyperLink: a static text or picture control of a dialog made into a link. The text is drawn in the link colour
+// with an underlined font, the pointer is a hand over it, a tooltip shows where it leads, and a click (or the
+// space bar while it has the focus) opens the target, a web address or a "mailto:" address, with the program
+// the system associates with it.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "ui/subclassed_control.h"
+
+class CHyperLink : public CSubclassedControl {
+public:
+    // Options.
+    static constexpr DWORD kUnderline = 0x01;     // the link font is underlined
+    static constexpr DWORD kFitToText = 0x04;     // the control is sized to its text
+    static constexpr DWORD kFocusOnClick = 0x10;  // a click gives the control the keyboard focus
+    static constexpr DWORD kDefaultOptions = kUnderline | kFitToText | kFocusOnClick;
+
+    // The colours of every link: not yet opened, opened once, and focused or pressed.
+    static constexpr COLORREF kLinkColor = RGB(0, 0, 0xFF);
+    static constexpr COLORREF kVisitedColor = RGB(0x80, 0, 0x80);
+    static constexpr COLORREF kArmedColor = RGB(0, 0x80, 0x80);
+
+    // The tooltip's one tool.
+    static constexpr UINT_PTR kToolId = 1;
+
+    CHyperLink() = default;
+    // Gives the control its own font back, then releases the link font, the shared hand cursor and the tooltip.
+    ~CHyperLink() override;
+
+    // Makes control a link: an empty target takes the control's text, an empty text shows the target, the text
+    // gets the link font and the control its size (kFitToText), the hand cursor is loaded and the tooltip made.
+    // False when the control is null or already attached.
+    bool Attach(HWND control);
+
+    // The address the link opens. Changing it on an attached link updates the tooltip; the control's text stays.
+    void SetTarget(const std::string& target);
+    const std::string& GetTarget() const { return target_; }
+
+    // Options take effect at the next Attach (kUnderline, kFitToText) or click (kFocusOnClick).
+    void SetOptions(DWORD options) { options_ = options; }
+    DWORD GetOptions() const { return options_; }
+
+    bool IsArmed() const { return armed_; }
+    bool IsHovered() const { return hovered_; }
+    bool IsVisited() const { return visited_; }
+    HWND GetTooltip() const { return tooltip_.get(); }
+    HFONT GetLinkFont() const { return linkFont_.get(); }
+
+    // The hand cursor every link shows, or null when it is not loaded.
+    static HCURSOR HandCursor() { return handCursor_; }
+
+    // Text colour by state, transparent background, and the null brush so the dialog's background shows through.
+    HBRUSH OnReflectedColor(HDC dc) override;
+
+    // Opens the target; on failure beeps and tells the person why.
+    void ActivateLink();
+    // Opens target with the program associated with it; the ShellExecute or WinExec result (above 32: success).
+    int OpenLinkTarget(const std::string& target, int show);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // What reaches the system, replaceable so that tests start no program and show no box.
+    virtual int Shell(const std::string& target, int show);
+    virtual int RunCommand(const std::string& commandLine, int show);
+    virtual int ShowMessage(const std::string& text, const std::string& caption, UINT style);
+
+private:
+    struct FontDeleter {
+        void operator()(HFONT font) const { DeleteObject(font); }
+    };
+    struct WindowDestroyer {
+        void operator()(HWND window) const { DestroyWindow(window); }
+    };
+
+    void FitToText();
+    void ShowOpenError(int code);
+    void Repaint() const;
+    void RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) const;
+    void CreateTooltip();
+
+    // Loads the hand cursor from the system's help program once for all links.
+    static void LoadHandCursor();
+    static void ReleaseHandCursor();
+
+    bool armed_ = false;
+    bool hovered_ = false;
+    bool visited_ = false;
+    DWORD options_ = kDefaultOptions;
+    std::string target_;
+    HFONT originalFont_ = nullptr;  // the dialog's, not ours
+    std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> linkFont_;
+    std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> tooltip_;
+
+    static HCURSOR handCursor_;
+};
+
+namespace hyperlink {
+
+// The control's new window rectangle (parent client coordinates) when its text measures text: window is its
+// rectangle now, border what the window has around its client area, style its static styles (SS_CENTER,
+// SS_RIGHT, SS_CENTERIMAGE).
+RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style);
+
+// The command line that opens target with an association's command: the command up to its "%1" placeholder
+// (quoted or not), then a blank and the target.
+std::string AssociationCommandLine(const std::string& command, const std::string& target);
+
+// What a failed ShellExecute or WinExec result means, for the person.
+std::string OpenErrorText(int code);
+
+// The unnamed value of root\subkey as text; nothing when the key or a string value is missing or too long.
+std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subkey);
+
+// The program's name from its string table, else the module's file name without extension.
+std::string ApplicationName();
+
+}  // namespace hyperlink

@@ -48,7 +48,7 @@ void DeleteOurSettings() {
 
 int TestMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
     boxes.push_back({owner, text, caption, style});
-    return IDOK;
+    return answer;
 }
 
 bool TestMainDialog::AskOpenPath(std::string& path) {

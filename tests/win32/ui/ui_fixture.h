@@ -35,6 +35,7 @@ public:
     std::vector<std::string> proposedNames;  // what each Save proposed
     std::string savePath;                    // the answer to Save's question; empty: the person cancels
     std::string openPath;                    // the answer to Open's question; empty: the person cancels
+    int answer = IDOK;                       // what the person answers every box with
 
 protected:
     int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) override;

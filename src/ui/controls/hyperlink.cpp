@@ -30,7 +30,7 @@ using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 // A window's DC, released with the window.
 class WindowDc {
-public:
+  public:
     explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
@@ -40,7 +40,7 @@ public:
     }
     HDC get() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };
@@ -67,8 +67,7 @@ CHyperLink::~CHyperLink() {
     // The control may outlive us for a moment (a page's members go before its window): it must not be left
     // drawing with a deleted font.
     HWND hwnd = GetHwnd();
-    if (hwnd && linkFont_ &&
-        reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.get())
+    if (hwnd && linkFont_ && reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.get())
         SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(originalFont_), FALSE);
     linkFont_.reset();
     ReleaseHandCursor();
@@ -299,9 +298,9 @@ void CHyperLink::CreateTooltip() {
     HWND hwnd = GetHwnd();
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
-    tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(hwnd),
-                                   nullptr, GetModuleHandleA(nullptr), nullptr));
+    tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(hwnd), nullptr,
+                                   GetModuleHandleA(nullptr), nullptr));
     if (!tooltip_)
         return;
     TOOLINFOA tool{};
@@ -416,8 +415,7 @@ std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subke
     char value[kMaxValueLength + 2] = {};
     DWORD type = 0;
     DWORD size = kMaxValueLength + 1;
-    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
         return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return std::nullopt;

@@ -14,7 +14,7 @@
 #include "ui/subclassed_control.h"
 
 class CHyperLink : public CSubclassedControl {
-public:
+  public:
     // Options.
     static constexpr DWORD kUnderline = 0x01;     // the link font is underlined
     static constexpr DWORD kFitToText = 0x04;     // the control is sized to its text
@@ -63,7 +63,7 @@ public:
     // Opens target with the program associated with it; the ShellExecute or WinExec result (above 32: success).
     int OpenLinkTarget(const std::string& target, int show);
 
-protected:
+  protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // What reaches the system, replaceable so that tests start no program and show no box.
@@ -71,7 +71,7 @@ protected:
     virtual int RunCommand(const std::string& commandLine, int show);
     virtual int ShowMessage(const std::string& text, const std::string& caption, UINT style);
 
-private:
+  private:
     struct FontDeleter {
         void operator()(HFONT font) const { DeleteObject(font); }
     };

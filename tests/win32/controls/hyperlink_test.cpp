@@ -490,6 +490,23 @@ TEST_F(HyperLinkTest, SpaceOpensOtherKeysDoNot) {
     EXPECT_EQ(link.shellTargets, std::vector<std::string>{"mailto:x@y.example"});
 }
 
+TEST_F(HyperLinkTest, SpaceGetsPastTheDialogManager) {
+    TestLink link;
+    ASSERT_TRUE(link.Attach(Item(IDC_ADDRESS)));
+    SetFocus(link.GetHwnd());
+    ASSERT_EQ(GetFocus(), link.GetHwnd());
+    // The key as a dialog's message loop sees it.
+    PostMessageA(link.GetHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageA(dialog_.GetHwnd(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    EXPECT_EQ(link.shellTargets, std::vector<std::string>{"http://www.korvane.example/"});
+}
+
 TEST_F(HyperLinkTest, FailureTellsThePersonAndLeavesTheLinkUnvisited) {
     const ScopedPageAssociation noCommand(std::nullopt);
     TestLink link;

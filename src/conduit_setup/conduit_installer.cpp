@@ -159,7 +159,11 @@ InstallResult CConduitInstaller::InstallConduit() const {
         setFile(kConduitCreator, kConduitFile) != 0 || setPriority(kConduitCreator, kConduitPriority) != 0)
         return fail(InstallOutcome::SetStepFailed);
 
-    result.outcome = ExtractConduitLibrary() ? InstallOutcome::Installed : InstallOutcome::LibraryNotWritten;
+    // A registration whose library is missing would make every later Install report success with no file
+    // behind it (the Conduit Manager answers "registered already"): it is undone.
+    if (!ExtractConduitLibrary())
+        return fail(InstallOutcome::LibraryNotWritten);
+    result.outcome = InstallOutcome::Installed;
     return result;
 }
 

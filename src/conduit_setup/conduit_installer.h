@@ -43,7 +43,7 @@ enum class InstallOutcome {
     MissingEntryPoint,  // message 15 (an install entry point is missing; the removal was run first)
     InstallRefused,     // nothing (CmInstallCreator refused with some other answer; no set step was run)
     SetStepFailed,      // message 17 (a set step failed; the removal was run)
-    LibraryNotWritten,  // nothing (registered, but Hesperin.dll could not be written; the registration stays)
+    LibraryNotWritten,  // message 17 (Hesperin.dll could not be written; the removal was run)
     AlreadyRegistered,  // success (registered before; Hesperin.dll was not written)
     Installed,          // success (registered and Hesperin.dll written)
 };

@@ -65,10 +65,10 @@ void CInfoPage::OnInstall() {
             ShowConduitError(ids::kConduitManagerTooOld);
             return;
         case InstallOutcome::SetStepFailed:
+        case InstallOutcome::LibraryNotWritten:
             ShowConduitError(ids::kConduitNotInstalled);
             return;
         case InstallOutcome::InstallRefused:
-        case InstallOutcome::LibraryNotWritten:
             return;
         case InstallOutcome::AlreadyRegistered:
         case InstallOutcome::Installed:

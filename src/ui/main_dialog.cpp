@@ -156,6 +156,11 @@ bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
     (void)lParam;
     switch (message) {
         case kLoadCommandLine:
+            // The dialog manager shows a modal dialog only once its queue is empty; this message comes first.
+            if (!IsWindowVisible(GetHwnd())) {
+                ShowWindow(GetHwnd(), SW_SHOWNORMAL);
+                UpdateWindow(GetHwnd());
+            }
             LoadPicture(commandLine_);
             result = TRUE;
             return true;

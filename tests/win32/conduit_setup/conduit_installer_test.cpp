@@ -305,8 +305,8 @@ TEST_F(ConduitInstallerTest, UnwritableLibraryKeepsTheRegistrationAndTheOlderFil
         c.unblock(Library());
         EXPECT_EQ(result.outcome, InstallOutcome::LibraryNotWritten);
         EXPECT_FALSE(Exists(Library() + ".tmp"));
-        EXPECT_EQ(Calls().back(), "CmSetCreatorPriority Qrth 2");
-        EXPECT_EQ(Registrations(), Lines{kFullRegistration});
+        EXPECT_EQ(Calls().back(), "CmRemoveConduitByCreatorID Qrth");
+        EXPECT_TRUE(Registrations().empty());
         EXPECT_EQ(ReadBytes(Library()), kOlderLibrary);
     }
 }

@@ -292,7 +292,15 @@ TEST_F(InfoPageTest, AFailedInstallUndoesWhatItCanSaysWhyAndKeepsInstallOffered)
          {"Qrth|Hesperin.dll|Hesperin|Hesperin|0"},
          {{ids::kConduitManagerTooOld, ids::kErrorCaption}, {ids::kConduitNotInstalled, ids::kErrorCaption}}},
         {"CmInstallCreator refusing", "CondMgr.dll", {"install-result -7"}, false, {kWholeInstall[0]}, {}, {}},
-        {"Hesperin.dll that cannot be written", "CondMgr.dll", {}, true, kWholeInstall, {kRegistration}, {}},
+        // Undone, so that a later Install does not report success with no library behind the registration.
+        {"Hesperin.dll that cannot be written",
+         "CondMgr.dll",
+         {},
+         true,
+         {kWholeInstall[0], kWholeInstall[1], kWholeInstall[2], kWholeInstall[3], kWholeInstall[4],
+          "CmRemoveConduitByCreatorID Qrth"},
+         {},
+         {{ids::kConduitNotInstalled, ids::kErrorCaption}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,18 @@ bool CInfoPage::OnInitDialog() {
     SetItemText(ids::kCreditText, LoadResourceString(ids::kCreditLine));
     SetItemText(ids::kWebLink, LoadResourceString(ids::kWebAddress));
     SetItemText(ids::kMailLink, LoadResourceString(ids::kMailText));
+
+    // The picture shows a bitmap, not a text: it keeps its size and its empty text.
+    pictureLink_.SetOptions(CHyperLink::kDefaultOptions & ~CHyperLink::kFitToText);
+    pictureLink_.Attach(GetItem(ids::kPictureLink));
+    webLink_.Attach(GetItem(ids::kWebLink));
+    mailLink_.Attach(GetItem(ids::kMailLink));
+    // The mail link shows "email: " and the address, and opens the "mailto:" target.
+    const std::string site = LoadResourceString(ids::kWebAddress);
+    webLink_.SetTarget(site);
+    mailLink_.SetTarget(LoadResourceString(ids::kMailTarget));
+    pictureLink_.SetTarget(site);
+
     UpdateConduitButtons();
     return true;
 }

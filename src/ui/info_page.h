@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/controls/hyperlink.h"
 #include "ui/dialog.h"
 
 class CInfoPage : public CDialog {
@@ -14,6 +15,10 @@ class CInfoPage : public CDialog {
         std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT style)>;
 
     CInfoPage();
+
+    CHyperLink& GetPictureLink() { return pictureLink_; }
+    CHyperLink& GetWebLink() { return webLink_; }
+    CHyperLink& GetMailLink() { return mailLink_; }
 
     // Replaces the message boxes (the main window routes them through its own, so that tests see them too).
     void SetMessagePresenter(MessagePresenter presenter) { present_ = std::move(presenter); }
@@ -40,4 +45,8 @@ class CInfoPage : public CDialog {
     void SetConduitButtons(bool registered);
 
     MessagePresenter present_;
+    // The picture and the web address open the maker's site; the mail address starts a mail to the maker.
+    CHyperLink pictureLink_;
+    CHyperLink webLink_;
+    CHyperLink mailLink_;
 };

@@ -118,7 +118,7 @@ bool CMainDialog::OnInitDialog() {
     CheckDlgButton(GetHwnd(), ids::kShowConfirmation, confirmation_ != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(GetHwnd(), ids::kAlwaysOnTop, topmost_ != 0 ? BST_CHECKED : BST_UNCHECKED);
     if (topmost_ != 0)
-        SetWindowPos(GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetTopmost(true);
 
     SendMessageA(GetItem(ids::kTitle), EM_LIMITTEXT, kTitleLimit, 0);
 
@@ -141,6 +141,10 @@ bool CMainDialog::OnInitDialog() {
     if (!commandLine_.empty())
         PostMessageA(GetHwnd(), kLoadCommandLine, 0, 0);
     return true;
+}
+
+void CMainDialog::SetTopmost(bool topmost) {
+    SetWindowPos(GetHwnd(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void CMainDialog::OnDestroy() {
@@ -206,7 +210,7 @@ bool CMainDialog::OnCommand(int id, int code, HWND control) {
             return true;
         case ids::kAlwaysOnTop:
             topmost_ = IsDlgButtonChecked(GetHwnd(), ids::kAlwaysOnTop) == BST_CHECKED ? 1 : 0;
-            SetWindowPos(GetHwnd(), topmost_ != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetTopmost(topmost_ != 0);
             return true;
         case ids::kShowConfirmation:
             confirmation_ = IsDlgButtonChecked(GetHwnd(), ids::kShowConfirmation) == BST_CHECKED ? 1 : 0;

@@ -54,6 +54,7 @@ class CMainDialog : public CDialog {
     void OnSave();
     void OnSendToHotSync();
     void ShowNotQueued(const std::string& reason);
+    void SetTopmost(bool topmost);
     // WriteImageFile with the Note page's note and the Image page's picture, window and depth.
     bool WriteImage(const char* path, const std::string& title, std::string& error);
 

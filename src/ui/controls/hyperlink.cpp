@@ -298,8 +298,11 @@ void CHyperLink::CreateTooltip() {
     HWND hwnd = GetHwnd();
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
+    // Owned by no window: a topmost tooltip owned by the dialog's top-level window keeps that window from being
+    // made topmost under Wine ("Always On Top" would do nothing). The tooltip needs no owner: it is told of the
+    // mouse by the link itself and destroyed with it.
     tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(hwnd), nullptr,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr));
     if (!tooltip_)
         return;

@@ -26,8 +26,15 @@ dos_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 mkdir -p "$out"
 shots=$(mktemp -d "${TMPDIR:-/tmp}/tavirel-shots.XXXXXX")
 trap 'rm -rf "$shots"' EXIT
+# The photo is opened from C:\Photos in the run's own prefix, so the window shows a path a Windows user would
+# have rather than one of this machine.
+name=$(basename "$photo")
+cat >"$shots/setup.sh" <<SETUP
+mkdir -p "\$WINEPREFIX/drive_c/Photos" && cp "$(realpath "$photo")" "\$WINEPREFIX/drive_c/Photos/$name"
+SETUP
 # A private display, whatever the caller's: the pictures must not depend on the desktop around them.
-env -u DISPLAY scripts/wine-run.sh "$tool" "$(dos_path "$shots")" "$(dos_path "$photo")"
+env -u DISPLAY TAVIREL_WINE_SETUP="$shots/setup.sh" scripts/wine-run.sh "$tool" "$(dos_path "$shots")" \
+    "C:\\Photos\\$name" >/dev/null
 for bmp in "$shots"/*.bmp; do
     name=$(basename "${bmp%.bmp}")
     convert "$bmp" -strip "$out/$name.png"

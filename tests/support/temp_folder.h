@@ -9,7 +9,7 @@
 namespace testing_support {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -19,11 +19,15 @@ public:
     // The full path of name inside the folder, as the platform's own text.
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+
+// A text file of lines, each ended by a line feed; reading a missing file gives no lines.
+void WriteLines(const std::string& path, const std::vector<std::string>& lines);
+std::vector<std::string> ReadLines(const std::string& path);
 
 }  // namespace testing_support

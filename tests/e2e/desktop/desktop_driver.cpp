@@ -91,23 +91,6 @@ bool PaintPending(HWND window) {
 
 }  // namespace
 
-std::string BesideThisProgram(const std::string& name) {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    const std::size_t separator = folder.find_last_of("\\/");
-    return folder.substr(0, separator == std::string::npos ? 0 : separator + 1) + name;
-}
-
-void MakeWineWindowsUnmanaged() {
-    HKEY raw = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
-    RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-}
-
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -158,7 +141,8 @@ void Process::Terminate() {
     }
 }
 
-std::optional<DWORD> RunBesideThisProgram(const std::string& program, const std::string& arguments,
+std::optional<DWORD> RunBesideThisProgram(const std::string& program,
+                                          const std::string& arguments,
                                           std::string& error) {
     Process process;
     if (!process.Start("\"" + BesideThisProgram(program) + "\" " + arguments, error))
@@ -291,11 +275,8 @@ bool Ping(HWND window) {
 bool Repaint(HWND window, HANDLE process, DWORD timeout) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     // Drawn: nothing left to paint, the program has answered a message since, and it waits for input.
-    return WaitUntil(
-        [&] {
-            return !PaintPending(window) && Ping(window) && WaitForInputIdle(process, 0) == 0;
-        },
-        timeout);
+    return WaitUntil([&] { return !PaintPending(window) && Ping(window) && WaitForInputIdle(process, 0) == 0; },
+                     timeout);
 }
 
 std::vector<std::uint8_t> CaptureWindow(HWND window, std::string& error) {

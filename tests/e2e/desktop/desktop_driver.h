@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/windows_program.h"
+
 namespace desktop_driver {
 
 // How long any one wait may take before it counts as a failure.
@@ -20,19 +22,15 @@ inline constexpr char kDialogClass[] = "#32770";
 inline constexpr char kMenuClass[] = "#32768";
 inline constexpr char kMainCaption[] = "Tavirel Desktop";
 
-// The full path of a file in this program's own folder.
-std::string BesideThisProgram(const std::string& name);
-
-// Wine's windows without a window manager, for every program started in this prefix afterwards: they show at
-// once, draw their own frames and never wait for a manager that is not there.
-void MakeWineWindowsUnmanaged();
+using testing_support::BesideThisProgram;
+using testing_support::MakeWineWindowsUnmanaged;
 
 // Polls done every few milliseconds until it holds or timeout ms have passed; true when it held.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout = kDeadline);
 
 // A program started with an exact command line; ended by force when still running at the end of the scope.
 class Process {
-public:
+  public:
     Process() = default;
     ~Process();
     Process(const Process&) = delete;
@@ -49,14 +47,13 @@ public:
     std::optional<DWORD> ExitCode() const;
     void Terminate();
 
-private:
+  private:
     PROCESS_INFORMATION info_{};
 };
 
 // Starts a program beside this one with arguments after its quoted path, and waits for it to end; the exit
 // code, or nothing (with the reason in error) when it could not start or did not end in time.
-std::optional<DWORD> RunBesideThisProgram(const std::string& program, const std::string& arguments,
-                                          std::string& error);
+std::optional<DWORD> RunBesideThisProgram(const std::string& program, const std::string& arguments, std::string& error);
 
 // Visible top-level windows of the process (0: of any process) with that class and caption (null: any).
 std::vector<HWND> FindWindows(DWORD process, const char* className, const char* caption);
@@ -107,7 +104,7 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 
 // TavirelDesktop.exe beside this program: its process and its main window.
 class DesktopProgram {
-public:
+  public:
     // Starts it with arguments as the whole text after its name (nothing for none) and waits for the main window.
     bool Start(const std::string& arguments, std::string& error) {
         return Launch(arguments, error) && WaitForMainWindow(error);
@@ -127,7 +124,7 @@ public:
     Process& GetProcess() { return process_; }
     DWORD Id() const { return process_.Id(); }
 
-private:
+  private:
     Process process_;
     HWND main_ = nullptr;
 };

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,35 +11,23 @@
 #include "native/cli/run_convert.h"
 #include "native/hotsync/desktop_fixture.h"
 #include "support/temp_folder.h"
+#include "support/windows_program.h"
 
 namespace {
 
+using testing_support::BesideThisProgram;
 using testing_support::Convert;
 using testing_support::ReadBytes;
+using testing_support::ReadLines;
 using testing_support::RunResult;
 using Lines = std::vector<std::string>;
-
-std::string BesideMe(const std::string& name) {
-    std::array<char, MAX_PATH> self{};
-    const DWORD length = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    const std::string path(self.data(), length);
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-Lines ReadLines(const std::string& path) {
-    Lines lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class ConduitOptions : public testing_support::DesktopFixture {
   protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         SetText(kPilotCoreKeyPath, "Path", CoreFolder());
-        ASSERT_TRUE(CopyFileA(BesideMe("CondMgr.dll").c_str(), (CorePath() + "CondMgr.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(BesideThisProgram("CondMgr.dll").c_str(), (CorePath() + "CondMgr.dll").c_str(), FALSE));
     }
     Lines Registrations() const { return ReadLines(CorePath() + "condmgr-registrations.txt"); }
 };
@@ -51,7 +38,7 @@ TEST_F(ConduitOptions, InstallThenRemove) {
     EXPECT_NE(installed.out.find("registered and Hesperin.dll is written into " + CorePath()), std::string::npos)
         << installed.out;
     EXPECT_EQ(Registrations(), Lines{"Qrth|Hesperin.dll|Hesperin|Hesperin|2"});
-    const std::vector<std::uint8_t> conduit = ReadBytes(BesideMe("HesperinConduit.dll"));
+    const std::vector<std::uint8_t> conduit = ReadBytes(BesideThisProgram("HesperinConduit.dll"));
     ASSERT_FALSE(conduit.empty());
     EXPECT_EQ(ReadBytes(CorePath() + "Hesperin.dll"), conduit);
 

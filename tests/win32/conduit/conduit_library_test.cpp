@@ -11,27 +11,19 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/windows_program.h"
+
 namespace {
 
 using ConfigureConduitFn = std::int32_t(__cdecl*)(void*);
 using GetConduitNameFn = std::int32_t(__cdecl*)(char*, std::uint16_t);
 using GetConduitVersionFn = std::uint32_t(__cdecl*)();
 
-// Under Xvfb there is no window manager, and Wine waits two seconds for one each time a window is hidden unless
-// its windows are unmanaged. Only this test prefix is changed, before the first window exists.
-void UnmanagedWineWindows() {
-    HKEY raw = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
-    RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-}
-
 class ConduitLibrary : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        UnmanagedWineWindows();
+        // Before the first window exists.
+        testing_support::MakeWineWindowsUnmanaged();
         module_ = LoadLibraryA("HesperinConduit.dll");
     }
     static void TearDownTestSuite() { FreeLibrary(module_); }

@@ -12,37 +12,19 @@
 
 #include "native/hotsync/desktop_fixture.h"
 #include "support/temp_folder.h"
+#include "support/windows_program.h"
 
 namespace {
 
+using testing_support::BesideThisProgram;
 using testing_support::ReadBytes;
+using testing_support::ReadLines;
 using testing_support::WriteBytes;
+using testing_support::WriteLines;
 using Lines = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kOlderLibrary = {'o', 'l', 'd', 'e', 'r', 0, 1, 2};
 const std::string kFullRegistration = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
-
-// A file built beside this test program.
-std::string Built(const std::string& name) {
-    std::array<char, MAX_PATH> self{};
-    const DWORD length = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    const std::string path(self.data(), length);
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-void WriteLines(const std::string& path, const Lines& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines)
-        out << line << '\n';
-}
-
-Lines ReadLines(const std::string& path) {
-    Lines lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -57,9 +39,10 @@ class ConduitInstallerTest : public testing_support::DesktopFixture {
 
     // Puts a stand-in variant in the Core folder as CondMgr.dll, with a fresh call log and the given switches and
     // registrations.
-    void PlaceConduitManager(const Lines& switches = {}, const Lines& registrations = {},
+    void PlaceConduitManager(const Lines& switches = {},
+                             const Lines& registrations = {},
                              const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(CopyFileA(Built(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
+        ASSERT_TRUE(CopyFileA(BesideThisProgram(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
         DeleteFileA(Core("condmgr-calls.txt").c_str());
         WriteLines(Core("condmgr-switches.txt"), switches);
         WriteLines(Core("condmgr-registrations.txt"), registrations);
@@ -102,10 +85,10 @@ TEST_F(ConduitInstallerTest, CorePathIsTheRegistryPathWithOneClosingSeparator) {
     const Case cases[] = {
         {"C:\\Palm", true, "C:\\Palm\\"},
         {"C:\\Palm\\", true, "C:\\Palm\\"},
-        {folder258, true, folder258 + "\\"},      // 259 characters and the zero: exactly 260 bytes
-        {folder259, false, ""},                   // its "\" would not fit
+        {folder258, true, folder258 + "\\"},  // 259 characters and the zero: exactly 260 bytes
+        {folder259, false, ""},               // its "\" would not fit
         {folder259.substr(0, 258) + "\\", true, folder259.substr(0, 258) + "\\"},
-        {std::string(300, 'x'), false, ""},       // does not even read into 260 bytes
+        {std::string(300, 'x'), false, ""},  // does not even read into 260 bytes
         {"", false, ""},
     };
     for (const Case& c : cases) {
@@ -195,7 +178,7 @@ TEST_F(ConduitInstallerTest, PageCheckReadsVersionThenRegistration) {
 }
 
 TEST_F(ConduitInstallerTest, InstallRegistersInOrderAndWritesTheBuiltConduit) {
-    const std::vector<std::uint8_t> built = ReadBytes(Built("HesperinConduit.dll"));
+    const std::vector<std::uint8_t> built = ReadBytes(BesideThisProgram("HesperinConduit.dll"));
     ASSERT_GT(built.size(), 1000u);
     for (const bool older : {false, true}) {
         SCOPED_TRACE(older ? "over an older Hesperin.dll" : "into an empty Core folder");
@@ -290,8 +273,8 @@ TEST_F(ConduitInstallerTest, UnwritableLibraryKeepsTheRegistrationAndTheOlderFil
          [](const std::string& library) { RemoveDirectoryA((library + ".tmp").c_str()); }},
         {"the older file held open without sharing",
          [&held](const std::string& library) {
-             held = CreateFileA(library.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+             held =
+                 CreateFileA(library.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
              ASSERT_NE(held, INVALID_HANDLE_VALUE);
          },
          [&held](const std::string&) { CloseHandle(held); }},
@@ -316,7 +299,7 @@ TEST_F(ConduitInstallerTest, ExtractionNeedsACorePath) {
     EXPECT_FALSE(installer_.ExtractConduitLibrary());
     SetText(kPilotCoreKeyPath, "Path", CoreFolder());
     EXPECT_TRUE(installer_.ExtractConduitLibrary());
-    EXPECT_EQ(ReadBytes(Library()), ReadBytes(Built("HesperinConduit.dll")));
+    EXPECT_EQ(ReadBytes(Library()), ReadBytes(BesideThisProgram("HesperinConduit.dll")));
 }
 
 TEST_F(ConduitInstallerTest, RemovalUnregistersAndLeavesTheLibraryFile) {

@@ -13,14 +13,18 @@
 
 #include "conduit_setup/hotsync_manager_restart.h"
 #include "settings/registry_paths.h"
+#include "support/windows_program.h"
 #include "ui/resource_ids.h"
 #include "win32/ui/ui_fixture.h"
 
 namespace ui_testing {
 namespace {
 
+using testing_support::BesideThisProgram;
 using testing_support::ReadBytes;
+using testing_support::ReadLines;
 using testing_support::WriteBytes;
+using testing_support::WriteLines;
 using Lines = std::vector<std::string>;
 // Whether Install and Uninstall are enabled.
 using Buttons = std::pair<bool, bool>;
@@ -46,39 +50,27 @@ struct Expected {
 // Words each message must hold, so that a wrong or missing string table entry cannot pass for the right one.
 std::string Phrase(unsigned id) {
     switch (id) {
-        case ids::kErrorCaption: return "Error Occured!!!";
-        case ids::kNoConduitManager: return "Conduit Manager 3.0 is not found.\nIt's probably because PalmOS 3.0";
-        case ids::kConduitManagerTooOld: return "Conduit Manager version 2.0 is required.  Please download";
-        case ids::kConduitEntryPointsMissing: return "Can't find some of the function entry points";
-        case ids::kConduitNotInstalled: return "trying to install Photo fo the Day conduit.";
-        case ids::kConduitInstalled: return "successfully installed.\n\n  - You can disable it";
-        case ids::kConduitCaption: return "Photo of the Day Conduit Installation";
-        case ids::kRemoveConduitQuestion: return "Are you sure you want to remove Photo of the Day conduit?";
-        case ids::kRestartingHotSyncManager: return "HotSync manager needs to be restarted.\nPlease wait";
-        default: return "(no phrase for string " + std::to_string(id) + ")";
+        case ids::kErrorCaption:
+            return "Error Occured!!!";
+        case ids::kNoConduitManager:
+            return "Conduit Manager 3.0 is not found.\nIt's probably because PalmOS 3.0";
+        case ids::kConduitManagerTooOld:
+            return "Conduit Manager version 2.0 is required.  Please download";
+        case ids::kConduitEntryPointsMissing:
+            return "Can't find some of the function entry points";
+        case ids::kConduitNotInstalled:
+            return "trying to install Photo fo the Day conduit.";
+        case ids::kConduitInstalled:
+            return "successfully installed.\n\n  - You can disable it";
+        case ids::kConduitCaption:
+            return "Photo of the Day Conduit Installation";
+        case ids::kRemoveConduitQuestion:
+            return "Are you sure you want to remove Photo of the Day conduit?";
+        case ids::kRestartingHotSyncManager:
+            return "HotSync manager needs to be restarted.\nPlease wait";
+        default:
+            return "(no phrase for string " + std::to_string(id) + ")";
     }
-}
-
-// A file built beside this test program.
-std::string Built(const std::string& name) {
-    std::array<char, MAX_PATH> self{};
-    const DWORD length = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    const std::string path(self.data(), length);
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-void WriteLines(const std::string& path, const Lines& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines)
-        out << line << '\n';
-}
-
-Lines ReadLines(const std::string& path) {
-    Lines lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 bool Exists(const std::string& path) {
@@ -86,7 +78,7 @@ bool Exists(const std::string& path) {
 }
 
 class InfoPageTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         SetText(kPilotCoreKeyPath, "Path", CoreFolder());
@@ -94,9 +86,10 @@ protected:
 
     // Puts a stand-in variant in the Core folder as CondMgr.dll, with a fresh call log and the given switches and
     // registrations.
-    void PlaceConduitManager(const Lines& switches = {}, const Lines& registrations = {},
+    void PlaceConduitManager(const Lines& switches = {},
+                             const Lines& registrations = {},
                              const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(CopyFileA(Built(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
+        ASSERT_TRUE(CopyFileA(BesideThisProgram(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
         ForgetCalls();
         WriteLines(Core("condmgr-switches.txt"), switches);
         WriteLines(Core("condmgr-registrations.txt"), registrations);
@@ -172,11 +165,23 @@ TEST_F(InfoPageTest, TheCheckAtStartEnablesOneButtonOrSaysWhyItCannot) {
         {"not registered", "CondMgr.dll", {}, {"Abcd|x|y|z|1"}, kInstallOnly, {}},
         {"registered", "CondMgr.dll", {}, {"Abcd|x|y|z|1", kRegistration}, kUninstallOnly, {}},
         {"a Conduit Manager that cannot say whether it is registered",
-         "CondMgr_without_CmGetConduitByCreator.dll", {}, {kRegistration}, kInstallOnly, {}},
-        {"no CmGetLibVersion", "CondMgr_without_CmGetLibVersion.dll", {}, {kRegistration}, kNeither,
+         "CondMgr_without_CmGetConduitByCreator.dll",
+         {},
+         {kRegistration},
+         kInstallOnly,
+         {}},
+        {"no CmGetLibVersion",
+         "CondMgr_without_CmGetLibVersion.dll",
+         {},
+         {kRegistration},
+         kNeither,
          {{ids::kConduitEntryPointsMissing, ids::kErrorCaption}}},
         // Only the low 16 bits are the version: 3 above them does not make it new enough.
-        {"version 1", "CondMgr.dll", {"version 0x00030001"}, {kRegistration}, kNeither,
+        {"version 1",
+         "CondMgr.dll",
+         {"version 0x00030001"},
+         {kRegistration},
+         kNeither,
          {{ids::kConduitManagerTooOld, ids::kErrorCaption}}},
         {"version 2", "CondMgr.dll", {"version 0x00000002"}, {}, kInstallOnly, {}},
     };
@@ -222,7 +227,7 @@ TEST_F(InfoPageTest, ChoosingTheInformationTabSaysEachTimeThatThereIsNoConduitMa
 }
 
 TEST_F(InfoPageTest, InstallRegistersWritesTheBuiltConduitAndOffersUninstall) {
-    const std::vector<std::uint8_t> built = ReadBytes(Built("HesperinConduit.dll"));
+    const std::vector<std::uint8_t> built = ReadBytes(BesideThisProgram("HesperinConduit.dll"));
     ASSERT_GT(built.size(), 1000u);
     OpenWith();
     ASSERT_EQ(Enabled(), kInstallOnly);
@@ -370,12 +375,12 @@ TEST_F(InfoPageTest, UninstallAsksFirstAndOffersInstallAgainAfterAYes) {
 
 // With the stand-in HotSync Manager; "HotSyncPath" names its program, so a restart starts another copy of it.
 class HotSyncRestartTest : public InfoPageTest {
-protected:
+  protected:
     void SetUp() override {
         InfoPageTest::SetUp();
         SetEnvironmentVariableA("TAVIREL_STAND_IN_LOG", log_.c_str());
         SetEnvironmentVariableA("TAVIREL_STAND_IN_REPLY", nullptr);  // consents to shut down
-        SetText(kPilotCoreKeyPath, "HotSyncPath", Built("hotsync_manager_stand_in.exe"));
+        SetText(kPilotCoreKeyPath, "HotSyncPath", BesideThisProgram("hotsync_manager_stand_in.exe"));
     }
 
     void TearDown() override {
@@ -407,9 +412,8 @@ protected:
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        const std::string program = Built("hotsync_manager_stand_in.exe");
-        if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &started))
+        const std::string program = BesideThisProgram("hotsync_manager_stand_in.exe");
+        if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
             return 0;
         CloseHandle(started.hThread);
         CloseHandle(started.hProcess);
@@ -451,12 +455,22 @@ TEST_F(HotSyncRestartTest, WhatChangesTheRegistrationRestartsARunningHotSyncMana
     const Expected question{ids::kRemoveConduitQuestion, ids::kConduitCaption, MB_YESNO};
     const Case cases[] = {
         {"an install", {}, {}, ids::kInstallConduit, IDOK, {installed, restarting}, true},
-        {"an install of a registered conduit", {}, {kRegistration}, ids::kInstallConduit, IDOK,
-         {installed, restarting}, true},
+        {"an install of a registered conduit",
+         {},
+         {kRegistration},
+         ids::kInstallConduit,
+         IDOK,
+         {installed, restarting},
+         true},
         {"a removal", {}, {kRegistration}, ids::kRemoveConduit, IDYES, {question, restarting}, true},
         {"a refused install", {"install-result -7"}, {}, ids::kInstallConduit, IDOK, {}, false},
-        {"a failed install", {"fail CmSetCreatorName"}, {}, ids::kInstallConduit, IDOK,
-         {{ids::kConduitNotInstalled, ids::kErrorCaption}}, false},
+        {"a failed install",
+         {"fail CmSetCreatorName"},
+         {},
+         ids::kInstallConduit,
+         IDOK,
+         {{ids::kConduitNotInstalled, ids::kErrorCaption}},
+         false},
         {"a No to the removal", {}, {kRegistration}, ids::kRemoveConduit, IDNO, {question}, false},
     };
     for (const Case& c : cases) {

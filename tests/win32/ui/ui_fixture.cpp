@@ -10,6 +10,7 @@
 
 #include "platform/registry_store.h"
 #include "settings/registry_paths.h"
+#include "support/windows_program.h"
 #include "ui/dialog.h"
 #include "ui/resource_ids.h"
 
@@ -19,19 +20,9 @@ namespace {
 
 constexpr char kOurSoftwareKey[] = "Software\\Korvane";
 
-// Wine's windows are left to the window manager by default, and a shown window then waits for one; Xvfb has none.
-void UnmanagedWineWindows() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(key);
-}
-
 void PrepareWindowing() {
     static const bool prepared = [] {
-        UnmanagedWineWindows();
+        testing_support::MakeWineWindowsUnmanaged();
         INITCOMMONCONTROLSEX controls{};
         controls.dwSize = sizeof controls;
         controls.dwICC = ICC_TAB_CLASSES | ICC_BAR_CLASSES;
@@ -82,9 +73,9 @@ std::optional<DWORD> ReadSetting(const char* name) {
 
 void WriteSetting(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
               ERROR_SUCCESS);
     RegCloseKey(key);

@@ -1,8 +1,6 @@
 // Windows test programs: their own folder and Wine's window management.
 #include "support/windows_program.h"
 
-#include <windows.h>
-
 #include <memory>
 #include <type_traits>
 
@@ -23,6 +21,20 @@ void MakeWineWindowsUnmanaged() {
         return;
     const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
     RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+}
+
+std::optional<DWORD> ReadRegistryNumber(const char* keyPath, const char* name) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+        return std::nullopt;
+    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key(raw, RegCloseKey);
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace testing_support

@@ -48,20 +48,6 @@ std::vector<std::uint8_t> GradientPhoto() {
     });
 }
 
-std::optional<DWORD> RegistryNumber(const char* keyPath, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (read != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
-        return std::nullopt;
-    return value;
-}
-
 bool KeyExists(const char* keyPath) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
@@ -92,7 +78,7 @@ bool FileExists(const std::string& path) {
 }
 
 class DesktopProgramTest : public testing_support::DesktopFixture {
-protected:
+  protected:
     static void SetUpTestSuite() { MakeWineWindowsUnmanaged(); }
 
     void SetUp() override {
@@ -117,9 +103,8 @@ protected:
     std::vector<std::uint8_t> Converted(const std::string& options) {
         const std::string output = photos_.File("converted.prc");
         std::string error;
-        const std::optional<DWORD> exitCode =
-            RunBesideThisProgram("tavirel-convert.exe", "-q " + options + " -o \"" + output + "\" \"" + photo_ + "\"",
-                                 error);
+        const std::optional<DWORD> exitCode = RunBesideThisProgram(
+            "tavirel-convert.exe", "-q " + options + " -o \"" + output + "\" \"" + photo_ + "\"", error);
         EXPECT_EQ(exitCode, std::optional<DWORD>(0)) << error;
         return FileExists(output) ? ReadBytes(output) : std::vector<std::uint8_t>{};
     }
@@ -165,11 +150,11 @@ TEST_F(DesktopProgramTest, OpensThePhotoOnItsCommandLineAndWritesTheDefaultSetti
 
     ASSERT_TRUE(program.Close());
     EXPECT_EQ(program.GetProcess().ExitCode(), std::optional<DWORD>(0));
-    const std::pair<const char*, DWORD> defaults[] = {{"hotsync confirmation", 1}, {"topmost", 1}, {"mode", 1},
-                                                      {"contrast", 127},           {"brightness", 127},
-                                                      {"islevel16", 0}};
+    const std::pair<const char*, DWORD> defaults[] = {
+        {"hotsync confirmation", 1}, {"topmost", 1},      {"mode", 1},
+        {"contrast", 127},           {"brightness", 127}, {"islevel16", 0}};
     for (const auto& [name, value] : defaults)
-        EXPECT_EQ(RegistryNumber(kSettingsKeyPath, name), std::optional<DWORD>(value)) << name;
+        EXPECT_EQ(testing_support::ReadRegistryNumber(kSettingsKeyPath, name), std::optional<DWORD>(value)) << name;
 }
 
 TEST_F(DesktopProgramTest, QuotedPathOnTheCommandLineIsTheWrongFileType) {
@@ -218,7 +203,7 @@ TEST_F(DesktopProgramTest, SecondCopyEndsAtOnceAndLeavesTheFirstWindowAlone) {
 // A Core folder with users.dat, each user's install folder and the HotSync Manager's key, as the desktop sync
 // software leaves them.
 class SendToHotSyncTest : public DesktopProgramTest {
-protected:
+  protected:
     void InstallUsers(const std::vector<testing_support::UsersDatUser>& users) {
         UsersDatBuilder list;
         for (const auto& user : users) {
@@ -238,7 +223,8 @@ protected:
         return files;
     }
     static std::optional<DWORD> InstallFlag(int id) {
-        return RegistryNumber(kPilotHotSyncManagerKeyPath, ("install" + std::to_string(id)).c_str());
+        return testing_support::ReadRegistryNumber(kPilotHotSyncManagerKeyPath,
+                                                   ("install" + std::to_string(id)).c_str());
     }
     static std::vector<testing_support::UsersDatUser> ThreeUsers() {
         return {User(11, "Ada Lovelace", "LovelaceA"), User(12, "Grace Hopper", "HopperG"),
@@ -334,7 +320,8 @@ TEST_F(SendToHotSyncTest, ThreeUsersGetAMenuOfTheirNamesAndThePickedOneGetsThePi
     const std::string noteText = "Garden path\r\nafter the rain";
     WriteBytes(note, std::vector<std::uint8_t>(noteText.begin(), noteText.end()));
     EXPECT_EQ(ReadBytes(queued), Converted("--levels 16 --contrast 180 --brightness 90 --pan 37 --title \"Garden "
-                                           "Path\" --note-file \"" + note + "\""));
+                                           "Path\" --note-file \"" +
+                                           note + "\""));
     ASSERT_TRUE(PressOk(box));
 
     // End selects the last entry: the third user, so the menu holds the three names and no more.
@@ -405,7 +392,7 @@ TEST_F(DesktopProgramTest, SettingsChangedInTheWindowAreThereAtTheNextStart) {
         MoveTrackbar(program.PageItem(ids::kBrightness), 40);
         ASSERT_TRUE(program.Close());
     }
-    EXPECT_EQ(RegistryNumber(kSettingsKeyPath, "topmost"), std::optional<DWORD>(0));
+    EXPECT_EQ(testing_support::ReadRegistryNumber(kSettingsKeyPath, "topmost"), std::optional<DWORD>(0));
 
     DesktopProgram program;
     std::string error;

@@ -10,6 +10,7 @@
 
 #include "native/cli/run_convert.h"
 #include "native/hotsync/desktop_fixture.h"
+#include "support/conduit_manager_stand_in.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
 
@@ -27,9 +28,12 @@ class ConduitOptions : public testing_support::DesktopFixture {
     void SetUp() override {
         DesktopFixture::SetUp();
         SetText(kPilotCoreKeyPath, "Path", CoreFolder());
-        ASSERT_TRUE(CopyFileA(BesideThisProgram("CondMgr.dll").c_str(), (CorePath() + "CondMgr.dll").c_str(), FALSE));
+        ASSERT_TRUE(StandIn().Place());
     }
-    Lines Registrations() const { return ReadLines(CorePath() + "condmgr-registrations.txt"); }
+    testing_support::ConduitManagerStandIn StandIn() const {
+        return testing_support::ConduitManagerStandIn(CorePath());
+    }
+    Lines Registrations() const { return StandIn().Registrations(); }
 };
 
 TEST_F(ConduitOptions, InstallThenRemove) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/hotsync/desktop_fixture.h"
+#include "support/conduit_manager_stand_in.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
 
@@ -42,17 +43,17 @@ class ConduitInstallerTest : public testing_support::DesktopFixture {
     void PlaceConduitManager(const Lines& switches = {},
                              const Lines& registrations = {},
                              const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(CopyFileA(BesideThisProgram(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
-        DeleteFileA(Core("condmgr-calls.txt").c_str());
-        WriteLines(Core("condmgr-switches.txt"), switches);
-        WriteLines(Core("condmgr-registrations.txt"), registrations);
+        ASSERT_TRUE(StandIn().Place(switches, registrations, variant)) << variant;
+    }
+    testing_support::ConduitManagerStandIn StandIn() const {
+        return testing_support::ConduitManagerStandIn(CorePath());
     }
 
     std::string Core(const std::string& name) const { return CorePath() + name; }
-    std::string ConduitManager() const { return Core("CondMgr.dll"); }
+    std::string ConduitManager() const { return StandIn().Path(); }
     std::string Library() const { return Core("Hesperin.dll"); }
-    Lines Calls() const { return ReadLines(Core("condmgr-calls.txt")); }
-    Lines Registrations() const { return ReadLines(Core("condmgr-registrations.txt")); }
+    Lines Calls() const { return StandIn().Calls(); }
+    Lines Registrations() const { return StandIn().Registrations(); }
 
     // Runs an operation with the test holding one load of the stand-in itself: the library must still be loaded
     // afterwards (not released more than once) and gone once the test lets go (not kept).

@@ -13,6 +13,7 @@
 
 #include "conduit_setup/hotsync_manager_restart.h"
 #include "settings/registry_paths.h"
+#include "support/conduit_manager_stand_in.h"
 #include "support/windows_program.h"
 #include "ui/resource_ids.h"
 #include "win32/ui/ui_fixture.h"
@@ -89,19 +90,19 @@ class InfoPageTest : public UiTest {
     void PlaceConduitManager(const Lines& switches = {},
                              const Lines& registrations = {},
                              const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(CopyFileA(BesideThisProgram(variant).c_str(), ConduitManager().c_str(), FALSE)) << variant;
-        ForgetCalls();
-        WriteLines(Core("condmgr-switches.txt"), switches);
-        WriteLines(Core("condmgr-registrations.txt"), registrations);
+        ASSERT_TRUE(StandIn().Place(switches, registrations, variant)) << variant;
+    }
+    testing_support::ConduitManagerStandIn StandIn() const {
+        return testing_support::ConduitManagerStandIn(CorePath());
     }
     void RemoveConduitManager() { ASSERT_TRUE(DeleteFileA(ConduitManager().c_str())); }
 
     std::string Core(const std::string& name) const { return CorePath() + name; }
-    std::string ConduitManager() const { return Core("CondMgr.dll"); }
+    std::string ConduitManager() const { return StandIn().Path(); }
     std::string Library() const { return Core("Hesperin.dll"); }
-    Lines Calls() const { return ReadLines(Core("condmgr-calls.txt")); }
-    void ForgetCalls() const { DeleteFileA(Core("condmgr-calls.txt").c_str()); }
-    Lines Registrations() const { return ReadLines(Core("condmgr-registrations.txt")); }
+    Lines Calls() const { return StandIn().Calls(); }
+    void ForgetCalls() const { StandIn().ForgetCalls(); }
+    Lines Registrations() const { return StandIn().Registrations(); }
 
     CInfoPage& Page() { return Window().GetInfoPage(); }
     // The person clicks button 1038 or 1039 (the template hides them, so the click is the command it makes).

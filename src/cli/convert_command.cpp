@@ -12,6 +12,7 @@
 #include "platform/file_handle.h"
 #include "platform/message_presenter.h"
 #include "platform/replacing_write.h"
+#include "tavirel_version.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             out << kConvertUsage;
             return 0;
         case ParseOutcome::Version:
-            out << "tavirel-convert 1.0.0\n";
+            out << "tavirel-convert " TAVIREL_VERSION_TEXT "\n";
             return 0;
         case ParseOutcome::Error:
             err << "tavirel-convert: " << error << '\n';

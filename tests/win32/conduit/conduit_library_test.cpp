@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/windows_program.h"
+#include "tavirel_version.h"
 
 namespace {
 
@@ -73,12 +74,20 @@ TEST_F(ConduitLibrary, VersionResource) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    // The project's version with the conduit's build number, in numbers and as "1, 0, 0, 1" text.
+    const unsigned numbers[] = {TAVIREL_VERSION_MAJOR, TAVIREL_VERSION_MINOR, TAVIREL_VERSION_PATCH,
+                                TAVIREL_CONDUIT_BUILD};
+    EXPECT_EQ(TAVIREL_CONDUIT_BUILD, 1);
+    EXPECT_EQ(fixed->dwFileVersionMS, (numbers[0] << 16) | numbers[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, (numbers[2] << 16) | numbers[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    const std::string text = std::to_string(numbers[0]) + ", " + std::to_string(numbers[1]) + ", " +
+                             std::to_string(numbers[2]) + ", " + std::to_string(numbers[3]);
 
     const std::pair<const char*, const char*> values[] = {
-        {"FileVersion", "1, 0, 0, 1"},
-        {"ProductVersion", "1, 0, 0, 1"},
+        {"FileVersion", text.c_str()},
+        {"ProductVersion", text.c_str()},
         {"InternalName", "HesperinConduit"},
         {"OriginalFilename", "HesperinConduit.DLL"},
         {"FileDescription", "HesperinConduit DLL"},

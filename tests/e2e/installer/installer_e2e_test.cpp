@@ -1,0 +1,292 @@
+// The setup program end to end under Wine: silent install into a folder with blanks in its path, the files,
+// shortcuts and uninstall entry it leaves, the installed program's window, an install over a running program and
+// over itself, and the silent uninstall; with the stand-in desktop sync software, the conduit's registration made
+// and taken away again.
+#include <windows.h>
+
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_driver.h"
+#include "support/conduit_manager_stand_in.h"
+#include "support/temp_folder.h"
+#include "tavirel_version.h"
+
+namespace {
+
+using desktop_driver::Process;
+using testing_support::BesideThisProgram;
+using testing_support::ReadBytes;
+using Lines = std::vector<std::string>;
+
+constexpr DWORD kSetupDeadline = 120000;
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tavirel Desktop";
+constexpr char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kSettingsKey[] = "Software\\Korvane\\QuorethDroplet";
+constexpr char kCoreKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+constexpr char kRegistration[] = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
+// The files setup puts into the install folder.
+const char* const kInstalledFiles[] = {"TavirelDesktop.exe", "tavirel-convert.exe", "README.txt", "Uninstall.exe"};
+const char* const kShortcuts[] = {"Tavirel Desktop.lnk", "README.lnk", "Uninstall Tavirel Desktop.lnk"};
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK) << csidl;
+    return path;
+}
+std::string StartMenuFolder() { return ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Tavirel Desktop"; }
+std::string DesktopShortcut() { return ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Tavirel Desktop.lnk"; }
+
+bool KeyExists(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// A value of the key as text (REG_SZ) or as its decimal number (REG_DWORD); nothing when missing.
+std::optional<std::string> Value(HKEY root, const char* path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = 0;
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return std::nullopt;
+    if (type == REG_DWORD)
+        return std::to_string(*reinterpret_cast<DWORD*>(data));
+    return std::string(data);
+}
+
+void SetText(HKEY root, const char* path, const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+}
+
+// The uninstall entries whose DisplayName is Tavirel Desktop.
+int TavirelUninstallEntries() {
+    HKEY root = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_READ, &root) != ERROR_SUCCESS)
+        return 0;
+    int count = 0;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(root, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const std::string path = std::string(kUninstallRoot) + "\\" + name;
+        if (Value(HKEY_LOCAL_MACHINE, path.c_str(), "DisplayName") == std::optional<std::string>("Tavirel Desktop"))
+            ++count;
+    }
+    RegCloseKey(root);
+    return count;
+}
+
+// Runs a command line to its end; its exit code, or nothing when it did not start or end.
+std::optional<DWORD> Run(const std::string& commandLine) {
+    Process process;
+    std::string error;
+    if (!process.Start(commandLine, error)) {
+        ADD_FAILURE() << error;
+        return std::nullopt;
+    }
+    if (!process.WaitForExit(kSetupDeadline)) {
+        ADD_FAILURE() << commandLine << " did not end";
+        return std::nullopt;
+    }
+    return process.ExitCode();
+}
+
+// setup.exe /S with options, into folder (/D= is last and never quoted).
+std::optional<DWORD> RunSetup(const std::string& folder, const std::string& options = "") {
+    return Run("\"" + BesideThisProgram("TavirelDesktop-setup.exe") + "\" /S " + options + " /D=" + folder);
+}
+
+// Uninstall.exe /S as a person runs it: the uninstaller copies itself to the temporary folder, starts the copy and
+// ends; the uninstall is over when that copy has ended. False when either did not end.
+bool Uninstall(const std::string& folder) {
+    Process first;
+    std::string error;
+    if (!first.Start("\"" + folder + "\\Uninstall.exe\" /S", error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    if (!first.WaitForExit(kSetupDeadline))
+        return false;
+    EXPECT_EQ(first.ExitCode(), std::optional<DWORD>(0));
+    // The copy was started before the first one ended, so it is in the snapshot unless it has ended already.
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<HANDLE> copies;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == first.Id()) {
+            if (HANDLE copy = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID))
+                copies.push_back(copy);
+        }
+    }
+    CloseHandle(snapshot);
+    bool ended = true;
+    for (HANDLE copy : copies) {
+        ended = WaitForSingleObject(copy, kSetupDeadline) == WAIT_OBJECT_0 && ended;
+        CloseHandle(copy);
+    }
+    return ended;
+}
+
+class Installer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testing_support::MakeWineWindowsUnmanaged(); }
+    void SetUp() override {
+        SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\U.S. Robotics");
+        SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Korvane");
+    }
+    void TearDown() override {
+        SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\U.S. Robotics");
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+    }
+
+    // Nothing of setup is left: no file of its own in folder, no shortcut, no uninstall entry.
+    static void ExpectNothingLeft(const std::string& folder) {
+        for (const char* file : kInstalledFiles)
+            EXPECT_FALSE(Exists(folder + "\\" + file)) << file;
+        EXPECT_FALSE(Exists(StartMenuFolder()));
+        EXPECT_FALSE(Exists(DesktopShortcut()));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+        EXPECT_EQ(TavirelUninstallEntries(), 0);
+    }
+};
+
+TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
+    const std::string folder = "C:\\Program Files\\Tavirel Test Folder";
+    ASSERT_FALSE(Exists(folder));
+    ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
+
+    // The files, the same bytes as built; README.txt as Windows reads it.
+    for (const char* file : {"TavirelDesktop.exe", "tavirel-convert.exe"}) {
+        const std::vector<std::uint8_t> built = ReadBytes(BesideThisProgram(file));
+        ASSERT_FALSE(built.empty()) << file;
+        EXPECT_EQ(ReadBytes(folder + "\\" + file), built) << file;
+    }
+    EXPECT_TRUE(Exists(folder + "\\Uninstall.exe"));
+    const std::vector<std::uint8_t> readme = ReadBytes(folder + "\\README.txt");
+    const std::string readme_text(readme.begin(), readme.end());
+    EXPECT_EQ(readme_text.rfind(std::string("Tavirel Desktop ") + TAVIREL_VERSION_TEXT + "\r\n", 0), 0u);
+    EXPECT_EQ(readme_text.find("\n"), readme_text.find("\r\n") + 1) << "README.txt has a line feed without CR";
+
+    for (const char* shortcut : kShortcuts)
+        EXPECT_TRUE(Exists(StartMenuFolder() + "\\" + shortcut)) << shortcut;
+    EXPECT_FALSE(Exists(DesktopShortcut())) << "the desktop shortcut is not a default";
+
+    const std::pair<const char*, std::string> values[] = {
+        {"DisplayName", "Tavirel Desktop"},
+        {"DisplayVersion", TAVIREL_VERSION_TEXT},
+        {"Publisher", "Korvane"},
+        {"DisplayIcon", folder + "\\TavirelDesktop.exe"},
+        {"InstallLocation", folder},
+        {"UninstallString", "\"" + folder + "\\Uninstall.exe\""},
+        {"QuietUninstallString", "\"" + folder + "\\Uninstall.exe\" /S"},
+        {"NoModify", "1"},
+        {"NoRepair", "1"},
+        {"ConduitRegistered", "0"},
+    };
+    for (const auto& [name, want] : values)
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, name), std::optional<std::string>(want)) << name;
+    // In KB, what the files take.
+    std::uint64_t bytes = 0;
+    for (const char* file : kInstalledFiles)
+        bytes += ReadBytes(folder + "\\" + file).size();
+    const std::optional<std::string> size = Value(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize");
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(std::stod(*size), static_cast<double>(bytes) / 1024, 4.0);
+    // Without the desktop sync software no registration is attempted.
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\U.S. Robotics"));
+
+    // The installed program starts and shows its window; setup run meanwhile refuses (exit code 3) and leaves the
+    // running install alone.
+    Process program;
+    std::string error;
+    ASSERT_TRUE(program.Start("\"" + folder + "\\TavirelDesktop.exe\"", error)) << error;
+    HWND main = desktop_driver::WaitForWindow(program.Id(), nullptr, desktop_driver::kMainCaption);
+    ASSERT_NE(main, nullptr) << "no window captioned Tavirel Desktop";
+    EXPECT_EQ(RunSetup(folder), std::optional<DWORD>(3));
+    EXPECT_TRUE(Exists(folder + "\\TavirelDesktop.exe"));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(0));
+
+    // Over itself: replaced in place, one uninstall entry, and the folder still counts as setup's own.
+    ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
+    EXPECT_EQ(TavirelUninstallEntries(), 1);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "CreatedFolder"), std::optional<std::string>("1"));
+
+    // A file of the user's in the folder, and settings of the program's, which silent mode keeps.
+    testing_support::WriteLines(folder + "\\my notes.txt", {"mine"});
+    SetText(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\preview").c_str(), "marker", "kept");
+    ASSERT_TRUE(Uninstall(folder));
+    ExpectNothingLeft(folder);
+    EXPECT_EQ(testing_support::ReadLines(folder + "\\my notes.txt"), Lines{"mine"});
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\preview").c_str(), "marker"),
+              std::optional<std::string>("kept"));
+
+    // A folder setup made itself goes when it is empty.
+    ASSERT_TRUE(DeleteFileA((folder + "\\my notes.txt").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
+    ASSERT_TRUE(Uninstall(folder));
+    ExpectNothingLeft(folder);
+    EXPECT_FALSE(Exists(folder));
+}
+
+TEST_F(Installer, WithTheSyncSoftwareRegistersTheConduitAndTheUninstallRemovesIt) {
+    testing_support::TempFolder core;
+    const std::string core_path = core.Path().string() + "\\";
+    const testing_support::ConduitManagerStandIn stand_in(core_path);
+    ASSERT_TRUE(stand_in.Place());
+    SetText(HKEY_CURRENT_USER, kCoreKey, "Path", core.Path().string());
+    // A folder that was there before setup: the uninstall leaves it.
+    const std::string folder = "C:\\Tavirel Own Folder";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+
+    // Left out on the command line, the conduit is not registered.
+    ASSERT_EQ(RunSetup(folder, "/NOCONDUIT /DESKTOPSHORTCUT"), std::optional<DWORD>(0));
+    EXPECT_TRUE(stand_in.Registrations().empty());
+    EXPECT_TRUE(stand_in.Calls().empty());
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "ConduitRegistered"), std::optional<std::string>("0"));
+    EXPECT_TRUE(Exists(DesktopShortcut()));
+
+    // With the defaults, installed over the first: registered, and the desktop shortcut stays setup's own.
+    ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
+    EXPECT_EQ(stand_in.Registrations(), Lines{kRegistration});
+    const std::vector<std::uint8_t> conduit = ReadBytes(BesideThisProgram("HesperinConduit.dll"));
+    ASSERT_FALSE(conduit.empty());
+    EXPECT_EQ(ReadBytes(core_path + "Hesperin.dll"), conduit);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "ConduitRegistered"), std::optional<std::string>("1"));
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "CreatedFolder"), std::optional<std::string>("0"));
+
+    ASSERT_TRUE(Uninstall(folder));
+    ExpectNothingLeft(folder);
+    EXPECT_TRUE(stand_in.Registrations().empty());
+    EXPECT_TRUE(Exists(folder)) << "setup did not make the folder, so the uninstall must not remove it";
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace

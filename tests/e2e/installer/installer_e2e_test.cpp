@@ -79,6 +79,31 @@ void SetText(HKEY root, const char* path, const char* name, const std::string& t
     RegCloseKey(key);
 }
 
+// The file's version resource: its fixed version as "1.0.0.0" and its ProductVersion text, or empty texts.
+std::pair<std::string, std::string> FileVersion(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    std::vector<char> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    char* text = nullptr;
+    UINT length = 0;
+    WORD* translation = nullptr;
+    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) ||
+        !VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < 2 * sizeof(WORD))
+        return {};
+    // The strings' block is named by the first language and code page the resource lists.
+    char query[64];
+    wsprintfA(query, "\\StringFileInfo\\%04x%04x\\ProductVersion", translation[0], translation[1]);
+    if (!VerQueryValueA(info.data(), query, reinterpret_cast<void**>(&text), &length))
+        return {};
+    return {std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+                "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                std::to_string(LOWORD(fixed->dwFileVersionLS)),
+            text};
+}
+
 // The uninstall entries whose DisplayName is Tavirel Desktop.
 int TavirelUninstallEntries() {
     HKEY root = nullptr;
@@ -191,6 +216,13 @@ TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
     const std::string readme_text(readme.begin(), readme.end());
     EXPECT_EQ(readme_text.rfind(std::string("Tavirel Desktop ") + TAVIREL_VERSION_TEXT + "\r\n", 0), 0u);
     EXPECT_EQ(readme_text.find("\n"), readme_text.find("\r\n") + 1) << "README.txt has a line feed without CR";
+
+    // The setup program and both programs carry the project's version.
+    const std::string numbers = std::to_string(TAVIREL_VERSION_MAJOR) + "." + std::to_string(TAVIREL_VERSION_MINOR) +
+                                "." + std::to_string(TAVIREL_VERSION_PATCH) + ".0";
+    for (const std::string& file : {BesideThisProgram("TavirelDesktop-setup.exe"), folder + "\\TavirelDesktop.exe",
+                                    folder + "\\tavirel-convert.exe"})
+        EXPECT_EQ(FileVersion(file), std::make_pair(numbers, std::string(TAVIREL_VERSION_TEXT))) << file;
 
     for (const char* shortcut : kShortcuts)
         EXPECT_TRUE(Exists(StartMenuFolder() + "\\" + shortcut)) << shortcut;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: set-up, then the native suite, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the Windows suite under Wine, and each fuzz target for a bounded time (FUZZ_SECONDS, default 30).
+# the Windows suite under Wine, the release packages (scripts/package.sh, their contents, and the release setup
+# program under Wine), and each fuzz target for a bounded time (FUZZ_SECONDS, default 30).
 # Exits non-zero on any failure; the last line is "N passed, N failed" over all of it.
 set -uo pipefail
 
@@ -56,6 +57,38 @@ run_suite() {
     note "$preset" "$((total - bad)) passed, $bad failed"
 }
 
+# The release packages, after the win32 suite (whose installer test program runs on the release setup): built,
+# their contents checked, the setup program installed and uninstalled under Wine. Three results.
+run_packages() {
+    echo "==== packages: scripts/package.sh"
+    if ! bash scripts/package.sh >"$LOGS/package.log" 2>&1; then
+        tail -n 40 "$LOGS/package.log"
+        note packages "package.sh FAILED (log: $LOGS/package.log)"
+        failed=$((failed + 1))
+        return
+    fi
+    cat "$LOGS/package.log"
+    passed=$((passed + 1))
+    local bad=0
+    package_step check_packages python3 tests/package/check_packages.py "$ROOT" || bad=$((bad + 1))
+    package_step release_setup_test bash tests/package/release_setup_test.sh || bad=$((bad + 1))
+    note packages "$((3 - bad)) passed, $bad failed"
+}
+
+# One checked step of the packages: NAME COMMAND...; counted, its output kept in a log shown when it fails.
+package_step() {
+    local name=$1 log="$LOGS/package-$1.log"
+    shift
+    if "$@" >"$log" 2>&1; then
+        passed=$((passed + 1))
+        return 0
+    fi
+    failed=$((failed + 1))
+    tail -n 40 "$log"
+    note packages "$name FAILED (log: $log)"
+    return 1
+}
+
 # Every fuzz_* program in build/fuzz/bin, in parallel, each with its seeds from tests/fuzz/corpus/<program>/.
 run_fuzz() {
     echo "==== fuzz: configure and build"
@@ -106,6 +139,7 @@ start=$SECONDS
 run_suite native
 run_suite sanitize
 run_suite win32
+run_packages
 run_fuzz
 
 echo

@@ -6,6 +6,8 @@
 ; HKLM), so it asks for administrator rights. The program's own settings and the desktop sync software's Core
 ; folder belong to the user who runs it (HKCU).
 ;
+; Installing over an install in the same folder replaces it in place; one in another folder is uninstalled first.
+;
 ; Silent: /S, with /D=FOLDER (last on the command line, no quotes) for another folder. Components in silent mode
 ; are the defaults: the program, tavirel-convert, the conduit when the desktop sync software is there, and no
 ; desktop shortcut; /DESKTOPSHORTCUT adds the shortcut and /NOCONDUIT leaves the conduit out (also as the choices
@@ -92,6 +94,21 @@ FunctionEnd
 
 Section "!Tavirel Desktop" SecProgram
     SectionIn RO
+    ; An install in another folder is taken away first (its uninstaller, silently, so the settings stay), so that
+    ; one install and one uninstall entry remain. The uninstaller runs in place and cannot delete itself: that and
+    ; the folder, when its setup made it, are done here.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $0 != $INSTDIR
+    ${AndIf} ${FileExists} "$0\Uninstall.exe"
+        DetailPrint "Removing the earlier install in $0"
+        ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+        ExecWait '"$0\Uninstall.exe" /S _?=$0'
+        Delete "$0\Uninstall.exe"
+        ${If} $1 == 1
+            RMDir "$0"
+        ${EndIf}
+    ${EndIf}
     ; What an earlier setup into this folder recorded still holds after this one replaces it.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 == $INSTDIR

@@ -279,13 +279,24 @@ TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
     EXPECT_EQ(Value(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\preview").c_str(), "marker"),
               std::optional<std::string>("kept"));
 
-    // A folder setup made itself goes when it is empty.
+    // Installed into another folder over an install: the first is taken away, the folder setup made with it.
     ASSERT_TRUE(DeleteFileA((folder + "\\my notes.txt").c_str()));
     ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
     ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
-    ASSERT_TRUE(Uninstall(folder));
-    ExpectNothingLeft(folder);
+    const std::string moved = "C:\\Tavirel Moved";
+    ASSERT_EQ(RunSetup(moved), std::optional<DWORD>(0));
     EXPECT_FALSE(Exists(folder));
+    EXPECT_EQ(TavirelUninstallEntries(), 1);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), std::optional<std::string>(moved));
+    for (const char* file : kInstalledFiles)
+        EXPECT_TRUE(Exists(moved + "\\" + file)) << file;
+    for (const char* shortcut : kShortcuts)
+        EXPECT_TRUE(Exists(StartMenuFolder() + "\\" + shortcut)) << shortcut;
+
+    // A folder setup made itself goes when it is empty.
+    ASSERT_TRUE(Uninstall(moved));
+    ExpectNothingLeft(moved);
+    EXPECT_FALSE(Exists(moved));
 }
 
 TEST_F(Installer, WithTheSyncSoftwareRegistersTheConduitAndTheUninstallRemovesIt) {

@@ -35,6 +35,8 @@ SetCompressor /SOLID lzma
 !define EXIT_RUNNING 3
 
 Name "${PRODUCT}"
+Caption "${PRODUCT} ${VERSION} Setup"
+UninstallCaption "${PRODUCT} Uninstall"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\Tavirel Desktop"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"

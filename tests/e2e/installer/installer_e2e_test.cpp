@@ -143,38 +143,76 @@ std::optional<DWORD> RunSetup(const std::string& folder, const std::string& opti
     return Run("\"" + BesideThisProgram("TavirelDesktop-setup.exe") + "\" /S " + options + " /D=" + folder);
 }
 
-// Uninstall.exe /S as a person runs it: the uninstaller copies itself to the temporary folder, starts the copy and
-// ends; the uninstall is over when that copy has ended. False when either did not end.
-bool Uninstall(const std::string& folder) {
-    Process first;
-    std::string error;
-    if (!first.Start("\"" + folder + "\\Uninstall.exe\" /S", error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    if (!first.WaitForExit(kSetupDeadline))
-        return false;
-    EXPECT_EQ(first.ExitCode(), std::optional<DWORD>(0));
-    // The copy was started before the first one ended, so it is in the snapshot unless it has ended already.
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<HANDLE> copies;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == first.Id()) {
-            if (HANDLE copy = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID))
-                copies.push_back(copy);
+// Uninstall.exe as a person runs it: the uninstaller copies itself to the temporary folder, starts the copy and
+// ends; the uninstall is over when that copy has ended.
+class UninstallRun {
+  public:
+    UninstallRun() = default;
+    UninstallRun(const UninstallRun&) = delete;
+    UninstallRun& operator=(const UninstallRun&) = delete;
+    ~UninstallRun() {
+        for (HANDLE copy : copies_) {
+            TerminateProcess(copy, 1);
+            CloseHandle(copy);
         }
     }
-    CloseHandle(snapshot);
-    bool ended = true;
-    for (HANDLE copy : copies) {
-        ended = WaitForSingleObject(copy, kSetupDeadline) == WAIT_OBJECT_0 && ended;
-        CloseHandle(copy);
+
+    // Starts it with arguments and waits until the first one has ended and handed over to its copy.
+    bool Start(const std::string& folder, const std::string& arguments) {
+        std::string error;
+        if (!first_.Start("\"" + folder + "\\Uninstall.exe\" " + arguments, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        if (!first_.WaitForExit(kSetupDeadline) || first_.ExitCode() != std::optional<DWORD>(0))
+            return false;
+        // The copy was started before the first one ended, so it is in the snapshot unless it has ended already.
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return false;
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+            if (entry.th32ParentProcessID == first_.Id()) {
+                if (HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID))
+                    copies_.push_back(copy);
+            }
+        }
+        CloseHandle(snapshot);
+        return true;
     }
-    return ended;
+    // True when the copy has ended.
+    bool WaitForEnd() {
+        bool ended = true;
+        for (HANDLE copy : copies_) {
+            ended = WaitForSingleObject(copy, kSetupDeadline) == WAIT_OBJECT_0 && ended;
+            CloseHandle(copy);
+        }
+        copies_.clear();
+        return ended;
+    }
+
+  private:
+    Process first_;
+    std::vector<HANDLE> copies_;
+};
+
+// The uninstaller's dialogs on the screen: its window (captioned with the page's subcaption after it) and its
+// message boxes.
+std::vector<HWND> UninstallerDialogs() {
+    std::vector<HWND> found;
+    for (HWND dialog : desktop_driver::FindWindows(0, desktop_driver::kDialogClass, nullptr)) {
+        char caption[256] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        if (std::string(caption).rfind("Tavirel Desktop Uninstall", 0) == 0)
+            found.push_back(dialog);
+    }
+    return found;
+}
+
+bool Uninstall(const std::string& folder) {
+    UninstallRun run;
+    return run.Start(folder, "/S") && run.WaitForEnd();
 }
 
 class Installer : public ::testing::Test {
@@ -330,6 +368,49 @@ TEST_F(Installer, WithTheSyncSoftwareRegistersTheConduitAndTheUninstallRemovesIt
     EXPECT_TRUE(stand_in.Registrations().empty());
     EXPECT_TRUE(Exists(folder)) << "setup did not make the folder, so the uninstall must not remove it";
     RemoveDirectoryA(folder.c_str());
+}
+
+// Run by a person: the uninstaller asks whether to keep the settings, and "No" takes exactly the program's own
+// settings key away.
+TEST_F(Installer, UninstallAnsweredNoRemovesTheSettingsOnly) {
+    const std::string folder = "C:\\Tavirel Asked";
+    ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
+    const std::string preview = std::string(kSettingsKey) + "\\preview";
+    SetText(HKEY_CURRENT_USER, preview.c_str(), "marker", "mine");
+    SetText(HKEY_CURRENT_USER, "Software\\Korvane\\Other", "marker", "not the program's");
+
+    UninstallRun run;
+    ASSERT_TRUE(run.Start(folder, ""));
+    HWND window = nullptr;
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] {
+        const std::vector<HWND> dialogs = UninstallerDialogs();
+        window = dialogs.empty() ? nullptr : dialogs.front();
+        return window != nullptr;
+    })) << "no uninstaller window";
+    // The confirmation page's Uninstall button, then the question.
+    desktop_driver::PostClick(GetDlgItem(window, IDOK));
+    HWND question = nullptr;
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] {
+        for (HWND box : UninstallerDialogs())
+            if (desktop_driver::BoxText(box).find("Keep your Tavirel Desktop settings") != std::string::npos)
+                question = box;
+        return question != nullptr;
+    }));
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(question, IDYES), GWL_STYLE) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON)
+        << "keeping the settings is not the default answer";
+    desktop_driver::PostClick(GetDlgItem(question, IDNO));
+    // Done when the entry is gone; then Close ends it.
+    ASSERT_TRUE(desktop_driver::WaitUntil([] { return !KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey); },
+                                          kSetupDeadline));
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(window, IDOK)) != FALSE; }));
+    desktop_driver::PostClick(GetDlgItem(window, IDOK));
+    ASSERT_TRUE(run.WaitForEnd());
+
+    ExpectNothingLeft(folder);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Korvane\\Other", "marker"),
+              std::optional<std::string>("not the program's"));
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Korvane");
 }
 
 }  // namespace

@@ -174,27 +174,32 @@ class UninstallRun {
         entry.dwSize = sizeof entry;
         for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
             if (entry.th32ParentProcessID == first_.Id()) {
-                if (HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID))
+                if (HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID))
                     copies_.push_back(copy);
             }
         }
         CloseHandle(snapshot);
         return true;
     }
-    // True when the copy has ended.
+    // True when the copy has ended; its exit code is then in ExitCode().
     bool WaitForEnd() {
         bool ended = true;
         for (HANDLE copy : copies_) {
+            DWORD code = 0;
             ended = WaitForSingleObject(copy, kSetupDeadline) == WAIT_OBJECT_0 && ended;
+            if (GetExitCodeProcess(copy, &code))
+                exit_code_ = code;
             CloseHandle(copy);
         }
         copies_.clear();
         return ended;
     }
+    std::optional<DWORD> ExitCode() const { return exit_code_; }
 
   private:
     Process first_;
     std::vector<HANDLE> copies_;
+    std::optional<DWORD> exit_code_;
 };
 
 // The uninstaller's dialogs on the screen: its window (captioned with the page's subcaption after it) and its
@@ -212,7 +217,10 @@ std::vector<HWND> UninstallerDialogs() {
 
 bool Uninstall(const std::string& folder) {
     UninstallRun run;
-    return run.Start(folder, "/S") && run.WaitForEnd();
+    if (!run.Start(folder, "/S") || !run.WaitForEnd())
+        return false;
+    EXPECT_EQ(run.ExitCode(), std::optional<DWORD>(0));
+    return true;
 }
 
 class Installer : public ::testing::Test {
@@ -290,15 +298,23 @@ TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
     // Without the desktop sync software no registration is attempted.
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\U.S. Robotics"));
 
-    // The installed program starts and shows its window; setup run meanwhile refuses (exit code 3) and leaves the
-    // running install alone.
+    // The installed program starts and shows its window; setup and the uninstaller run meanwhile refuse (exit
+    // code 3) and leave the running install alone.
     Process program;
     std::string error;
     ASSERT_TRUE(program.Start("\"" + folder + "\\TavirelDesktop.exe\"", error)) << error;
     HWND main = desktop_driver::WaitForWindow(program.Id(), nullptr, desktop_driver::kMainCaption);
     ASSERT_NE(main, nullptr) << "no window captioned Tavirel Desktop";
     EXPECT_EQ(RunSetup(folder), std::optional<DWORD>(3));
-    EXPECT_TRUE(Exists(folder + "\\TavirelDesktop.exe"));
+    {
+        UninstallRun refused;
+        ASSERT_TRUE(refused.Start(folder, "/S"));
+        ASSERT_TRUE(refused.WaitForEnd());
+        EXPECT_EQ(refused.ExitCode(), std::optional<DWORD>(3));
+    }
+    for (const char* file : kInstalledFiles)
+        EXPECT_TRUE(Exists(folder + "\\" + file)) << file;
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(program.WaitForExit());
     EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(0));

@@ -4,6 +4,7 @@
 // and taken away again.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
@@ -427,6 +428,119 @@ TEST_F(Installer, UninstallAnsweredNoRemovesTheSettingsOnly) {
     EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Korvane\\Other", "marker"),
               std::optional<std::string>("not the program's"));
     SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Korvane");
+}
+
+// The components page, run by a person: the conduit offered only with the sync software's Core folder, and tied to
+// tavirel-convert, which registers it.
+class ComponentsPage {
+  public:
+    // Starts setup and goes from the welcome page to the components page.
+    bool Open() {
+        std::string error;
+        if (!setup_.Start("\"" + BesideThisProgram("TavirelDesktop-setup.exe") + "\"", error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        if (!desktop_driver::WaitUntil([&] { return (window_ = SetupWindow()) != nullptr; }))
+            return false;
+        desktop_driver::PostClick(GetDlgItem(window_, IDOK));
+        return desktop_driver::WaitUntil([&] { return (tree_ = Tree()) != nullptr && Items().size() > 1; });
+    }
+    // The components in the order shown, and whether each is ticked.
+    std::vector<HTREEITEM> Items() const {
+        std::vector<HTREEITEM> items;
+        for (auto item = Send(TVM_GETNEXTITEM, TVGN_ROOT, 0); item; item = Send(TVM_GETNEXTITEM, TVGN_NEXT, item))
+            items.push_back(reinterpret_cast<HTREEITEM>(item));
+        return items;
+    }
+    // NSIS's check box pictures: 1 unticked, 2 ticked, 5 ticked and read-only.
+    static constexpr int kOff = 1, kOn = 2, kAlwaysOn = 5;
+    std::vector<int> StateImages() const {
+        std::vector<int> states;
+        for (HTREEITEM item : Items())
+            states.push_back(static_cast<int>(Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
+                                                   TVIS_STATEIMAGEMASK) >> 12));
+        return states;
+    }
+    // Ticks or unticks item with the space bar, as the keyboard does.
+    void Toggle(HTREEITEM item) const {
+        Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        PostMessageA(tree_, WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(tree_, WM_KEYUP, VK_SPACE, 0);
+    }
+    // Cancels setup and answers its "are you sure" with Yes; true when setup has ended.
+    bool Cancel() {
+        desktop_driver::PostClick(GetDlgItem(window_, IDCANCEL));
+        HWND sure = nullptr;
+        if (!desktop_driver::WaitUntil([&] {
+                for (HWND box : desktop_driver::FindWindows(setup_.Id(), desktop_driver::kDialogClass, nullptr))
+                    if (GetDlgItem(box, IDYES))
+                        sure = box;
+                return sure != nullptr;
+            }))
+            return false;
+        desktop_driver::PostClick(GetDlgItem(sure, IDYES));
+        return setup_.WaitForExit(kSetupDeadline);
+    }
+
+  private:
+    HWND SetupWindow() const {
+        for (HWND dialog : desktop_driver::FindWindows(setup_.Id(), desktop_driver::kDialogClass, nullptr)) {
+            char caption[256] = {};
+            GetWindowTextA(dialog, caption, sizeof caption);
+            if (std::string(caption).rfind("Tavirel Desktop", 0) == 0)
+                return dialog;
+        }
+        return nullptr;
+    }
+    static BOOL CALLBACK MatchTree(HWND child, LPARAM data) {
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (std::string(name) != WC_TREEVIEWA || !IsWindowVisible(child))
+            return TRUE;
+        *reinterpret_cast<HWND*>(data) = child;
+        return FALSE;
+    }
+    HWND Tree() const {
+        HWND found = nullptr;
+        EnumChildWindows(window_, MatchTree, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(tree_, message, wParam, lParam, SMTO_NORMAL, desktop_driver::kDeadline, &result);
+        return static_cast<LRESULT>(result);
+    }
+
+    Process setup_;
+    HWND window_ = nullptr;
+    HWND tree_ = nullptr;
+};
+
+TEST_F(Installer, ComponentsPageOffersTheConduitOnlyWithTheSyncSoftware) {
+    using Page = ComponentsPage;
+    // The program, tavirel-convert and the desktop shortcut; no conduit without the Core folder.
+    {
+        Page page;
+        ASSERT_TRUE(page.Open());
+        EXPECT_EQ(page.StateImages(), (std::vector<int>{Page::kAlwaysOn, Page::kOn, Page::kOff}));
+        EXPECT_TRUE(page.Cancel());
+    }
+    testing_support::TempFolder core;
+    SetText(HKEY_CURRENT_USER, kCoreKey, "Path", core.Path().string());
+    Page page;
+    ASSERT_TRUE(page.Open());
+    const std::vector<HTREEITEM> items = page.Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(page.StateImages(), (std::vector<int>{Page::kAlwaysOn, Page::kOn, Page::kOff, Page::kOn}));
+    // Without tavirel-convert no conduit, and choosing the conduit chooses tavirel-convert.
+    page.Toggle(items[1]);
+    const std::vector<int> without = {Page::kAlwaysOn, Page::kOff, Page::kOff, Page::kOff};
+    EXPECT_TRUE(desktop_driver::WaitUntil([&] { return page.StateImages() == without; }));
+    page.Toggle(items[3]);
+    const std::vector<int> with = {Page::kAlwaysOn, Page::kOn, Page::kOff, Page::kOn};
+    EXPECT_TRUE(desktop_driver::WaitUntil([&] { return page.StateImages() == with; }));
+    EXPECT_TRUE(page.Cancel());
 }
 
 }  // namespace

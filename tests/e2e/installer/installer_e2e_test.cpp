@@ -1,7 +1,8 @@
 // The setup program end to end under Wine: silent install into a folder with blanks in its path, the files,
-// shortcuts and uninstall entry it leaves, the installed program's window, an install over a running program and
-// over itself, and the silent uninstall; with the stand-in desktop sync software, the conduit's registration made
-// and taken away again.
+// shortcuts and uninstall entry it leaves, the installed program's window, setup and uninstaller refusing while it
+// runs, installs over itself and into another folder, and the silent uninstall; with the stand-in desktop sync
+// software, the conduit's registration made and taken away again; run by a person, the uninstaller's settings
+// question and the components page.
 #include <windows.h>
 
 #include <commctrl.h>

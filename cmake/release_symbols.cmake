@@ -8,7 +8,7 @@ endif()
 
 # tavirel_split_symbols(target): after target links, its debugging symbols go into <file>.debug beside it, the
 # file itself is stripped and names the .debug file in its debug link, so a debugger given both finds them. The
-# step is part of the link, so whatever embeds the target (tavirel_embed_conduit) takes in the stripped file.
+# step runs with the link, so whatever embeds the target (tavirel_embed_conduit) takes in the stripped file.
 function(tavirel_split_symbols target)
     if(NOT TAVIREL_SPLIT_SYMBOLS)
         return()

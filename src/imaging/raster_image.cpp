@@ -43,6 +43,8 @@ std::uint16_t CRasterImage::GetBitCount() const {
 }
 
 bool CRasterImage::Create(std::int16_t width, std::int16_t height, std::int16_t depth) {
+    // A picture still held is given back first; its size is needed to free it.
+    Release();
     if (width <= 0 || height <= 0 || depth <= 0)
         return false;
     width_ = width;

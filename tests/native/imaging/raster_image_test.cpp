@@ -92,4 +92,21 @@ TEST(RasterImage, ReleaseIsHarmlessTwice) {
     EXPECT_TRUE(raster.Create(5, 5, 32));
 }
 
+TEST(RasterImage, CreateOnAHeldPictureReleasesItFirst) {
+    // The first picture's bitmap must be given back (the sanitizer build's leak check sees it otherwise), and the
+    // raster then describes the second picture alone.
+    CRasterImage raster;
+    ASSERT_TRUE(raster.Create(64, 48, 32));
+    std::memset(raster.GetBits(), 0xCD, raster.GetStride() * 48);
+    ASSERT_TRUE(raster.Create(9, 5, 4));
+    EXPECT_EQ(raster.GetWidth(), 9);
+    EXPECT_EQ(raster.GetHeight(), 5);
+    EXPECT_EQ(raster.GetStride(), 8u);
+    EXPECT_EQ(raster.GetBitCount(), 4);
+    EXPECT_EQ(Little32(raster.GetHeader() + 8), -5);
+    raster.Clear();
+    for (std::uint32_t i = 0; i < raster.GetStride() * 5; ++i)
+        ASSERT_EQ(raster.GetBits()[i], 0);
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 int ListHotSyncUsers(std::ostream& out, std::ostream& err) {
     CHotSyncUserList users;
     if (!users.IsValid()) {
-        err << "tavirel-convert: " << DescribeUserListFailure(users) << '\n';
+        err << "tavirel-convert: " << EscapeControlCharacters(DescribeUserListFailure(users)) << '\n';
         return 1;
     }
     int unreadable = 0;
@@ -31,7 +31,7 @@ int ListHotSyncUsers(std::ostream& out, std::ostream& err) {
 bool HotSyncQueue::Open(const std::string& user, std::string& error, int& exit_code) {
     users_ = std::make_unique<CHotSyncUserList>();
     if (!users_->IsValid()) {
-        error = DescribeUserListFailure(*users_);
+        error = EscapeControlCharacters(DescribeUserListFailure(*users_));
         exit_code = 1;
         return false;
     }
@@ -39,21 +39,28 @@ bool HotSyncQueue::Open(const std::string& user, std::string& error, int& exit_c
     std::array<char, CHotSyncUserList::kPathCapacity> folder{};
     std::array<char, 32> name{};
     if (index_ < 0) {
-        error = "--hotsync: no desktop user is named or numbered '" + user + "' (see --list-users)";
+        error = "--hotsync: no desktop user is named or numbered '" + EscapeControlCharacters(user) +
+                "' (see --list-users)";
         exit_code = 2;
         return false;
     }
     if (users_->GetName(index_, name.data(), name.size()) != 0 ||
         users_->GetInstallFolderPath(index_, folder.data(), folder.size()) != 0) {
-        error = "--hotsync: the desktop user '" + user + "' has no usable install folder in the user list";
+        error = "--hotsync: the desktop user '" + EscapeControlCharacters(user) +
+                "' has no usable install folder in the user list";
         exit_code = 1;
         return false;
     }
-    user_name_ = name.data();
-    install_folder_ = folder.data();
+    // Both are only ever printed; the queue itself works with the list's own bytes.
+    user_name_ = EscapeControlCharacters(name.data());
+    install_folder_ = EscapeControlCharacters(folder.data());
     return true;
 }
 
 bool HotSyncQueue::Queue(const std::string& title, const platform::FileWriter& write, std::string& reason) {
-    return SendToHotSync(*users_, index_, title, write, reason);
+    // The reason names the install folder, which comes from users.dat.
+    if (SendToHotSync(*users_, index_, title, write, reason))
+        return true;
+    reason = EscapeControlCharacters(reason);
+    return false;
 }

@@ -22,7 +22,8 @@ public:
     // Queues the file as Send To HotSync does (SendToHotSync); false with reason when it was not queued completely.
     bool Queue(const std::string& title, const platform::FileWriter& write, std::string& reason);
 
-    // The user's install folder, for the progress line.
+    // The user's install folder and name for the progress line, control characters escaped
+    // (EscapeControlCharacters).
     const std::string& InstallFolder() const { return install_folder_; }
     const std::string& UserName() const { return user_name_; }
 

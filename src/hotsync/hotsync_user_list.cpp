@@ -118,11 +118,18 @@ CHotSyncUserList::CHotSyncUserList() {
         return;
     }
     std::array<char, kPathCapacity> path{};
-    if (core.ReadText(path.data(), static_cast<std::uint32_t>(path.size()), "Path") != 0) {
-        std::uint32_t size = 0;
-        bool exists = platform::GetRegistryValueSize(core.GetHandle(), "Path", size);
-        failure_ = exists ? UserListFailure::PathTooLong : UserListFailure::NoPathValue;
-        return;
+    switch (core.ReadTextValue(path.data(), static_cast<std::uint32_t>(path.size()), "Path")) {
+        case CRegistryKey::TextRead::Done:
+            break;
+        case CRegistryKey::TextRead::Missing:
+            failure_ = UserListFailure::NoPathValue;
+            return;
+        case CRegistryKey::TextRead::NotText:
+            failure_ = UserListFailure::PathNotText;
+            return;
+        case CRegistryKey::TextRead::TooLong:
+            failure_ = UserListFailure::PathTooLong;
+            return;
     }
     if (!SetCorePath(path.data()))
         return;
@@ -154,7 +161,7 @@ CHotSyncUserList::CHotSyncUserList() {
         failure_ = UserListFailure::UsersFileTooShort;
         return;
     }
-    valid_ = true;
+    CheckCount();
 }
 
 CHotSyncUserList::CHotSyncUserList(const std::uint8_t* bytes, std::size_t size, const char* corePath) {
@@ -165,6 +172,16 @@ CHotSyncUserList::CHotSyncUserList(const std::uint8_t* bytes, std::size_t size, 
         return;
     }
     data_.assign(bytes, bytes + std::min(size, kMaxFileSize));
+    CheckCount();
+}
+
+void CHotSyncUserList::CheckCount() {
+    // The count is a signed 16-bit number; below zero the file is damaged, not empty.
+    if ((data_[1] & 0x80) != 0) {
+        data_.clear();
+        failure_ = UserListFailure::UsersFileDamaged;
+        return;
+    }
     valid_ = true;
 }
 

@@ -21,10 +21,12 @@ enum class UserListFailure {
     None,
     NoCoreKey,            // no Software\U.S. Robotics\Pilot Desktop\Core key
     NoPathValue,          // the Core key has no "Path" value, or an empty one
+    PathNotText,          // the "Path" value is a number or bytes, so it names no folder
     PathTooLong,          // the "Path" folder does not leave room for the file names under it
     NoUsersFile,          // no users.dat in that folder
     UsersFileUnreadable,  // users.dat cannot be opened (in use elsewhere) or read
     UsersFileTooShort,    // users.dat is shorter than its 13-byte header
+    UsersFileDamaged,     // users.dat's user count is negative
 };
 
 // Operations by index take a signed 16-bit index, valid from 0 to below GetCount, and give 0 for success and 1 for
@@ -44,7 +46,8 @@ class CHotSyncUserList {
 
     virtual ~CHotSyncUserList() = default;
     virtual bool IsValid() const;
-    // The user count stored in users.dat, as stored; 0 for an invalid list. Records that the bytes read do not
+    // The user count stored in users.dat, as stored (a negative count makes the list invalid); 0 for an invalid
+    // list. Records that the bytes read do not
     // hold completely count, but their indexes fail.
     virtual std::int16_t GetCount() const;
     // The index of the user named exactly by the Preferences key's "LastUserName", or -1.
@@ -73,6 +76,8 @@ class CHotSyncUserList {
 
   private:
     bool SetCorePath(const char* path);
+    // Makes the list valid unless the header's user count is negative.
+    void CheckCount();
 
     bool valid_ = false;
     std::vector<std::uint8_t> data_;  // the first kMaxFileSize bytes of users.dat at most

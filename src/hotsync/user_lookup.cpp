@@ -20,13 +20,37 @@ std::int16_t FindUser(const CHotSyncUserList& list, const std::string& text) {
     return static_cast<std::int16_t>(index);
 }
 
+std::string EscapeControlCharacters(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
 bool FormatUserLine(const CHotSyncUserList& list, std::int16_t index, std::string& line) {
     std::array<char, 32> name{};
     std::array<char, CHotSyncUserList::kPathCapacity> folder{};
     if (list.GetName(index, name.data(), name.size()) != 0 ||
         list.GetInstallFolderPath(index, folder.data(), folder.size()) != 0)
         return false;
-    line = std::to_string(index) + '\t' + std::to_string(list.GetId(index)) + '\t' + name.data() + '\t' + folder.data();
+    line = std::to_string(index) + '\t' + std::to_string(list.GetId(index)) + '\t' + EscapeControlCharacters(name.data()) +
+           '\t' + EscapeControlCharacters(folder.data());
     return true;
 }
 
@@ -41,6 +65,9 @@ std::string DescribeUserListFailure(const CHotSyncUserList& list) {
                    " is missing.";
         case UserListFailure::NoPathValue:
             return "The registry key " + coreKey + " has no \"Path\" value naming the desktop sync software's folder.";
+        case UserListFailure::PathNotText:
+            return "The registry key " + coreKey +
+                   " has no \"Path\" value naming the desktop sync software's folder: the value there is not text.";
         case UserListFailure::PathTooLong:
             return "The folder named by the \"Path\" value of " + coreKey + " is too long.";
         case UserListFailure::NoUsersFile:
@@ -49,6 +76,8 @@ std::string DescribeUserListFailure(const CHotSyncUserList& list) {
             return "The desktop user list " + usersFile + " cannot be read; another program may have it open.";
         case UserListFailure::UsersFileTooShort:
             return "The desktop user list " + usersFile + " is damaged: it is shorter than its header.";
+        case UserListFailure::UsersFileDamaged:
+            return "The desktop user list " + usersFile + " is damaged: its user count is negative.";
     }
     return "";
 }

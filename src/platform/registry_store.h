@@ -12,7 +12,7 @@ inline constexpr RegistryHandle kNoRegistryKey = 0;
 // The access right every key is opened with.
 inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;
 
-enum class RegistryType : std::uint32_t { String = 1, Binary = 3, Number = 4 };
+enum class RegistryType : std::uint32_t { String = 1, ExpandString = 2, Binary = 3, Number = 4 };
 
 enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
 
@@ -24,13 +24,15 @@ RegistryHandle GetRegistryRoot(RegistryRoot root);
 RegistryHandle OpenRegistryKey(RegistryHandle root, const char* subkey, std::uint32_t access, bool create);
 void CloseRegistryKey(RegistryHandle key);
 
-// The stored size of a value in bytes; false when the value does not exist. A null or empty name is the key's
-// unnamed value.
-bool GetRegistryValueSize(RegistryHandle key, const char* name, std::uint32_t& size);
+// What a read of a value came to.
+enum class RegistryRead { Done, Missing, TooLarge };
 
-// Copies the value's bytes into buffer when they fit in size; size receives the stored size. False when the value
-// does not exist or is larger than size; the buffer is then left alone.
-bool ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size);
+// Reads the value into at most size bytes of buffer; on Done, size receives the bytes read. On Done and TooLarge,
+// type receives the stored type (which may be none of RegistryType's names). The buffer is left alone unless Done. A null or empty
+// name is the key's unnamed value. Text is read in the ANSI code page, so the size a caller needs is the one the
+// read itself reports, never a size asked for beforehand (which for text can count wide characters).
+RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+                               RegistryType& type);
 
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size);
 bool DeleteRegistryValue(RegistryHandle key, const char* name);

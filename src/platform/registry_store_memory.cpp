@@ -114,24 +114,19 @@ void CloseRegistryKey(RegistryHandle key) {
     TheStore().open.erase(key);
 }
 
-bool GetRegistryValueSize(RegistryHandle key, const char* name, std::uint32_t& size) {
+RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+                               RegistryType& type) {
     const StoredValue* value = ValueOf(key, name);
     if (value == nullptr)
-        return false;
-    size = static_cast<std::uint32_t>(value->bytes.size());
-    return true;
-}
-
-bool ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size) {
-    const StoredValue* value = ValueOf(key, name);
-    if (value == nullptr)
-        return false;
+        return RegistryRead::Missing;
     const std::vector<std::uint8_t>& bytes = value->bytes;
-    bool fits = bytes.size() <= size;
-    if (fits && !bytes.empty())
+    type = value->type;
+    if (bytes.size() > size)
+        return RegistryRead::TooLarge;
+    if (!bytes.empty())
         std::memcpy(buffer, bytes.data(), bytes.size());
     size = static_cast<std::uint32_t>(bytes.size());
-    return fits;
+    return RegistryRead::Done;
 }
 
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size) {

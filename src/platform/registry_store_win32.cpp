@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -41,27 +44,29 @@ void CloseRegistryKey(RegistryHandle key) {
         RegCloseKey(ToKey(key));
 }
 
-bool GetRegistryValueSize(RegistryHandle key, const char* name, std::uint32_t& size) {
-    DWORD stored = 0;
-    if (RegQueryValueExA(ToKey(key), name, nullptr, nullptr, nullptr, &stored) != ERROR_SUCCESS)
-        return false;
-    size = stored;
-    return true;
-}
-
-bool ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size) {
-    std::uint32_t stored = 0;
-    if (!GetRegistryValueSize(key, name, stored))
-        return false;
-    if (stored > size) {
-        size = stored;
-        return false;
-    }
+RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+                               RegistryType& type) {
+    // Read aside: a read that finds the buffer too small may already have written into it.
+    std::vector<BYTE> bytes(std::max<std::uint32_t>(size, 1));
     DWORD got = size;
-    if (RegQueryValueExA(ToKey(key), name, nullptr, nullptr, static_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS)
-        return false;
+    DWORD stored = 0;
+    LONG status = RegQueryValueExA(ToKey(key), name, nullptr, &stored, bytes.data(), &got);
+    if (status == ERROR_MORE_DATA) {
+        // Only the type is asked for again; the size such a query gives is not what the ANSI text needs.
+        stored = REG_NONE;
+        RegQueryValueExA(ToKey(key), name, nullptr, &stored, nullptr, nullptr);
+        type = static_cast<RegistryType>(stored);
+        return RegistryRead::TooLarge;
+    }
+    if (status != ERROR_SUCCESS)
+        return RegistryRead::Missing;
+    type = static_cast<RegistryType>(stored);
+    if (got > size)
+        return RegistryRead::TooLarge;
+    if (got > 0)
+        std::memcpy(buffer, bytes.data(), got);
     size = got;
-    return true;
+    return RegistryRead::Done;
 }
 
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size) {

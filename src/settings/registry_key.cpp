@@ -5,6 +5,15 @@
 
 using platform::RegistryHandle;
 
+namespace {
+
+// Text as the registry types it; a number or bytes are not, whatever they happen to hold.
+bool IsText(platform::RegistryType type) {
+    return type == platform::RegistryType::String || type == platform::RegistryType::ExpandString;
+}
+
+}  // namespace
+
 CRegistryKey::CRegistryKey(int rootIndex, const char* subkey, bool create) {
     RegistryHandle root = MapRootKey(rootIndex);
     isOpen_ = root != platform::kNoRegistryKey && OpenKey(root, subkey, handle_, create) == 0;
@@ -65,28 +74,40 @@ int CRegistryKey::ReadValue(void* buffer, std::uint32_t capacity, const char* na
     if (!isOpen_ || buffer == nullptr)
         return 1;
     std::uint32_t size = capacity;
-    return platform::ReadRegistryValue(handle_, name, buffer, size) ? 0 : 1;
+    platform::RegistryType type{};
+    return platform::ReadRegistryValue(handle_, name, buffer, size, type) == platform::RegistryRead::Done ? 0 : 1;
 }
 
 int CRegistryKey::ReadText(char* buffer, std::uint32_t capacity, const char* name) {
+    return ReadTextValue(buffer, capacity, name) == TextRead::Done ? 0 : 1;
+}
+
+CRegistryKey::TextRead CRegistryKey::ReadTextValue(char* buffer, std::uint32_t capacity, const char* name) {
     if (!isOpen_ || buffer == nullptr || capacity == 0)
-        return 1;
-    // Read aside first: whether the text can be terminated within capacity is known only from its last byte, and a
-    // failed read must leave the caller's default in place.
-    std::uint32_t size = 0;
-    if (!platform::GetRegistryValueSize(handle_, name, size) || size > capacity)
-        return 1;
-    std::vector<char> text(size);
-    if (size > 0 && !platform::ReadRegistryValue(handle_, name, text.data(), size))
-        return 1;
+        return TextRead::Missing;
+    // Read aside first, into as much as the caller holds: whether the text can be terminated within capacity is
+    // known only from its last byte, and a failed read must leave the caller's default in place.
+    std::vector<char> text(capacity);
+    std::uint32_t size = capacity;
+    platform::RegistryType type{};
+    switch (platform::ReadRegistryValue(handle_, name, text.data(), size, type)) {
+        case platform::RegistryRead::Missing:
+            return TextRead::Missing;
+        case platform::RegistryRead::TooLarge:
+            return IsText(type) ? TextRead::TooLong : TextRead::NotText;
+        case platform::RegistryRead::Done:
+            break;
+    }
+    if (!IsText(type))
+        return TextRead::NotText;
     text.resize(size);
     if (text.empty() || text.back() != '\0') {
         if (text.size() == capacity)
-            return 1;
+            return TextRead::TooLong;
         text.push_back('\0');
     }
     std::memcpy(buffer, text.data(), text.size());
-    return 0;
+    return TextRead::Done;
 }
 
 int CRegistryKey::ReadNumber(std::uint32_t& number, const char* name) {

@@ -34,8 +34,13 @@ class CRegistryKey {
     // buffer is left as it was. Without a name the key's unnamed value is read as text.
     virtual int ReadValue(void* buffer, std::uint32_t capacity, const char* name);
     // Reads a text value; on success the text is terminated within capacity. A text that cannot be terminated
-    // within capacity is a failed read and the buffer is left as it was.
+    // within capacity, and a value that is not text (a number, bytes; an unexpanded text counts as text), are
+    // failed reads and the buffer is left as
+    // it was.
     virtual int ReadText(char* buffer, std::uint32_t capacity, const char* name);
+    // ReadText, telling why a read failed.
+    enum class TextRead { Done, Missing, NotText, TooLong };
+    TextRead ReadTextValue(char* buffer, std::uint32_t capacity, const char* name);
     // Reads up to 4 bytes into number, byte for byte.
     virtual int ReadNumber(std::uint32_t& number, const char* name);
     virtual int DeleteValue(const char* name);

@@ -113,6 +113,56 @@ TEST_F(HotSyncOptions, ListUsersNamesWhatIsMissing) {
     EXPECT_NE(run.err.find("users.dat"), std::string::npos) << run.err;
 }
 
+TEST_F(HotSyncOptions, DamagedOrUntypedDesktopFilesAreReported) {
+    // A negative user count (0xFFFF) is a damaged list, not an empty one.
+    Install(UsersDatBuilder().Add(User(1, "Alice", "AliceF")).Count(-1).Bytes());
+    RunResult run = Convert({"--list-users"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(CorePath() + "users.dat is damaged"), std::string::npos) << run.err;
+    run = Convert({"--hotsync", "0", photo_});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+
+    // A "Path" of bytes spelling the Core folder is no folder at all.
+    InstallDesktop();
+    const std::string folder = CoreFolder();
+    ASSERT_EQ(CRegistryKey(kCurrentUser, kPilotCoreKeyPath, true)
+                  .WriteBinary(folder.c_str(), static_cast<std::uint32_t>(folder.size() + 1), "Path"),
+              0);
+    run = Convert({"--list-users"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("\"Path\" value naming"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not text"), std::string::npos) << run.err;
+}
+
+// Control characters in a name reach neither the listing's columns nor the terminal; the queue uses the name and
+// folder as stored.
+TEST_F(HotSyncOptions, ControlCharactersInNamesAreShownEscaped) {
+    const std::string hostile = "Eve\tR\rL\n\x1b[31m\x07";
+    // Windows allows no control character in a file name, so only the second user's folder name holds one.
+    Install(UsersDatBuilder().Add(User(5, hostile, "EveF")).Add(User(6, "Ctl", "C\x01" "F")).Bytes());
+    MakeKey(kPilotHotSyncManagerKeyPath);
+    std::filesystem::create_directory(CorePath() + "EveF");
+    const std::string shownName = "Eve\\tR\\rL\\n\\x1B[31m\\x07";
+    RunResult run = Convert({"--list-users"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "0\t5\t" + shownName + "\t" + InstallFolder("EveF") + "\n1\t6\tCtl\t" +
+                           InstallFolder("C\\x01F") + "\n");
+
+    run = Convert({"--hotsync", hostile, photo_});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("queued for " + shownName + " in " + InstallFolder("EveF")), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find_first_of("\t\r\x1b\x07"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(InstallFolder("EveF") + "beach day.prc"));
+    EXPECT_EQ(Flag("install5"), 1);
+
+    run = Convert({"--hotsync", "Mallory\x1b[2J", photo_});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("'Mallory\\x1B[2J'"), std::string::npos) << run.err;
+}
+
 TEST_F(HotSyncOptions, QueuesTheFileForTheUserByNameOrIndex) {
     InstallDesktop();
     const std::vector<std::uint8_t> expected = PlainFile({"--levels", "16"});

@@ -91,6 +91,28 @@ TEST_F(UserListTest, UnreadableListNamesWhatIsMissing) {
         {"header cut short", [](UserListTest& t) { t.Install(std::vector<std::uint8_t>(12, 0)); },
          UserListFailure::UsersFileTooShort, "users.dat"},
         {"empty users.dat", [](UserListTest& t) { t.Install({}); }, UserListFailure::UsersFileTooShort, "users.dat"},
+        // A "Path" that is no text is as good as none, whatever its bytes spell.
+        {"Path a number",
+         [](UserListTest&) { ASSERT_EQ(CRegistryKey(kCurrentUser, kPilotCoreKeyPath, true).WriteDword(0x2F, "Path"), 0); },
+         UserListFailure::PathNotText, "not text"},
+        {"Path as bytes",
+         [](UserListTest& t) {
+             // users.dat is there, so only the value's type stands between the list and its folder.
+             t.Install(TwoUsers());
+             const std::string folder = t.CoreFolder();
+             ASSERT_EQ(CRegistryKey(kCurrentUser, kPilotCoreKeyPath, true)
+                           .WriteBinary(folder.c_str(), static_cast<std::uint32_t>(folder.size() + 1), "Path"),
+                       0);
+         },
+         UserListFailure::PathNotText, "\"Path\""},
+        // A negative count is damage, not an empty list.
+        {"count 0xFFFF", [](UserListTest& t) { t.Install(UsersDatBuilder().Add(User(1, "A", "a")).Count(-1).Bytes()); },
+         UserListFailure::UsersFileDamaged, "users.dat is damaged"},
+        {"count 0x8000",
+         [](UserListTest& t) { t.Install(UsersDatBuilder().Add(User(1, "A", "a")).Count(-32768).Bytes()); },
+         UserListFailure::UsersFileDamaged, "negative"},
+        {"2048 bytes of 0xFF", [](UserListTest& t) { t.Install(std::vector<std::uint8_t>(2048, 0xFF)); },
+         UserListFailure::UsersFileDamaged, "users.dat is damaged"},
     };
     for (const Case& c : cases) {
         CleanRegistry();
@@ -214,7 +236,6 @@ TEST_F(UserListTest, LyingOrTruncatedFilesFailOnlyTheIndexesTheyCannotHold) {
     itemsTooMany[13 + 4 + 1 + 1 + 1 + 1 + 2 + 4] = 0xFF;  // first item count 0xFFFF
     itemsTooMany[13 + 4 + 1 + 1 + 1 + 1 + 2 + 4 + 1] = 0xFF;
     auto headerOnly = UsersDatBuilder().Count(5).Bytes();
-    auto negativeCount = UsersDatBuilder().Add(User(1, "A", "a")).Count(-1).Bytes();
 
     struct Case {
         const char* what;
@@ -229,7 +250,6 @@ TEST_F(UserListTest, LyingOrTruncatedFilesFailOnlyTheIndexesTheyCannotHold) {
         {"name length past the end", nameTooLong, 1, {"<failed>", "<failed>"}},
         {"item count past the end", itemsTooMany, 1, {"<failed>", "<failed>"}},
         {"header only", headerOnly, 5, {"<failed>", "<failed>"}},
-        {"negative count", negativeCount, -1, {"<failed>"}},
     };
     for (const Case& c : cases) {
         CHotSyncUserList list(c.bytes.data(), c.bytes.size(), CoreFolder().c_str());

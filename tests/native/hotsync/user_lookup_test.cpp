@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "hotsync/file_path.h"
 #include "hotsync/safe_file_name.h"
 #include "support/users_dat_builder.h"
@@ -43,6 +45,33 @@ TEST(UserLookupTest, ListingLineHasIndexIdNameAndInstallFolder) {
     EXPECT_FALSE(FormatUserLine(list, 1, line));
     EXPECT_FALSE(FormatUserLine(list, 2, line));
     EXPECT_EQ(line, "unchanged");
+}
+
+TEST(UserLookupTest, ControlCharactersAreEscapedForShowing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+        {std::string("\x1b[2J\x07\x7f\x01\x1f", 8), "\\x1B[2J\\x07\\x7F\\x01\\x1F"},
+        {std::string("z\0z", 3), "z\\x00z"},
+        {"C:\\Core\\J\xfcrgen ~", "C:\\Core\\J\xfcrgen ~"},  // separators and code-page letters stay
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(EscapeControlCharacters(text), shown) << shown;
+}
+
+// A name that would break the tab-separated line or drive the terminal is shown escaped; the list keeps it whole.
+TEST(UserLookupTest, ListingLineEscapesNameAndFolder) {
+    const std::string hostile = "Eve\tx\ny\x1b]0;\x07";
+    auto bytes = UsersDatBuilder().Add(User(3, hostile, "E\tF")).Bytes();
+    CHotSyncUserList list(bytes.data(), bytes.size(), kCore);
+    std::string line;
+    ASSERT_TRUE(FormatUserLine(list, 0, line));
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(line, "0\t3\tEve\\tx\\ny\\x1B]0;\\x07\tcore" + sep + "E\\tF" + sep + "install" + sep);
+    std::array<char, 32> name{};
+    ASSERT_EQ(list.GetName(0, name.data(), name.size()), 0);
+    EXPECT_EQ(name.data(), hostile);
+    EXPECT_EQ(FindUser(list, hostile), 0);
 }
 
 TEST(SafeFileNameTest, CharactersWindowsRefusesBecomeUnderscores) {

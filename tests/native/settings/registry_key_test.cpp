@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "settings/registry_paths.h"
 
@@ -76,7 +77,7 @@ TEST_F(RegistryKeyTest, MissingValueFailsAndKeepsTheBuffer) {
 TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
     struct Case {
         const char* stored;
-        bool withZero;  // stored by WriteString (with its zero) or as bare bytes
+        bool withZero;  // stored by WriteString (with its zero) or as text without its zero
         int result;
         const char* expected;
     };
@@ -87,6 +88,8 @@ TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
         {"abcde", false, 0, "abcde"},   // no zero stored: terminated on reading
         {"abcdef", false, 1, "prior"},  // no zero stored and no room to add one
         {"", true, 0, ""},
+        // Code-page letters: the read itself says how many ANSI bytes they take, and they fill the buffer.
+        {"\xe9t\xe9\xe0\xfc", true, 0, "\xe9t\xe9\xe0\xfc"},
     };
     CRegistryKey key(kCurrentUser, kTestKey, true);
     ASSERT_TRUE(key.IsOpen());
@@ -94,7 +97,8 @@ TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
         if (c.withZero)
             ASSERT_EQ(key.WriteString(c.stored, "text"), 0);
         else
-            ASSERT_EQ(key.WriteBinary(c.stored, static_cast<std::uint32_t>(std::strlen(c.stored)), "text"), 0);
+            ASSERT_TRUE(platform::WriteRegistryValue(key.GetHandle(), "text", platform::RegistryType::String, c.stored,
+                                                     static_cast<std::uint32_t>(std::strlen(c.stored))));
         std::array<char, 8> buffer = {'p', 'r', 'i', 'o', 'r', '\0', '#', '#'};
         EXPECT_EQ(key.ReadText(buffer.data(), 6, "text"), c.result) << c.stored;
         EXPECT_STREQ(buffer.data(), c.expected) << c.stored;
@@ -103,17 +107,41 @@ TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
     }
 }
 
-TEST_F(RegistryKeyTest, ValuesAreCopiedByteForByteWhateverTheirType) {
+// A number or bytes that happen to spell a text are still no text; ReadValue copies any type byte for byte.
+TEST_F(RegistryKeyTest, OnlyTextValuesReadAsText) {
     CRegistryKey key(kCurrentUser, kTestKey, true);
     ASSERT_TRUE(key.IsOpen());
     ASSERT_EQ(key.WriteDword(0x00636261, "number"), 0);
-    std::array<char, 8> text{};
-    EXPECT_EQ(key.ReadText(text.data(), text.size(), "number"), 0);
-    EXPECT_STREQ(text.data(), "abc");
+    ASSERT_EQ(key.WriteBinary("abc", 4, "bytes"), 0);
+    ASSERT_EQ(key.WriteBinary(std::string(40, 'x').c_str(), 40, "long bytes"), 0);
+    ASSERT_TRUE(platform::WriteRegistryValue(key.GetHandle(), "expand", platform::RegistryType::ExpandString,
+                                             "%TEMP%", 7));
+    struct Case {
+        const char* name;
+        CRegistryKey::TextRead read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"number", CRegistryKey::TextRead::NotText, "prior"},
+        {"bytes", CRegistryKey::TextRead::NotText, "prior"},
+        {"long bytes", CRegistryKey::TextRead::NotText, "prior"},  // larger than the buffer as well
+        {"expand", CRegistryKey::TextRead::Done, "%TEMP%"},
+        {"absent", CRegistryKey::TextRead::Missing, "prior"},
+    };
+    for (const Case& c : cases) {
+        std::array<char, 8> text = {'p', 'r', 'i', 'o', 'r', '\0'};
+        EXPECT_EQ(key.ReadTextValue(text.data(), text.size(), c.name), c.read) << c.name;
+        EXPECT_EQ(key.ReadText(text.data(), text.size(), c.name), c.read == CRegistryKey::TextRead::Done ? 0 : 1)
+            << c.name;
+        EXPECT_STREQ(text.data(), c.expected) << c.name;
+    }
 
+    std::uint32_t number = 0;
+    EXPECT_EQ(key.ReadNumber(number, "number"), 0);
+    EXPECT_EQ(number, 0x00636261u);
     const std::array<std::uint8_t, 6> bytes = {1, 2, 3, 4, 5, 6};
     ASSERT_EQ(key.WriteBinary(bytes.data(), bytes.size(), "bytes"), 0);
-    std::uint32_t number = 7;
+    number = 7;
     EXPECT_EQ(key.ReadNumber(number, "bytes"), 1);  // 6 bytes do not fit a number
     EXPECT_EQ(number, 7u);
     std::array<std::uint8_t, 6> back{};

@@ -99,22 +99,27 @@ bool ConvertPhoto(const std::string& photo,
         return false;
     }
 
-    CRasterImage decoded;
-    {
-        platform::ScopedFile file(platform::OpenExistingFile(photo.c_str(), platform::FileAccess::Read));
-        if (!file.IsOpen() || !LoadJpeg(file.Get(), decoded)) {
-            reason = kReadingError;
-            return false;
-        }
-    }
-
+    // The streaming load: only the rows the sampling reads are decoded, straight into the colour picture.
     CHandheldPicture picture;
     picture.settings.contrast = options.contrast;
     picture.settings.brightness = options.brightness;
     picture.settings.sixteen_levels = options.sixteen_levels ? 1 : 0;
-    if (!picture.SetPicture(&decoded)) {
-        reason = "The picture cannot be fitted to the handheld's box (a fitted side above 32767, or no memory).";
-        return false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    FittedLoad load = FittedLoad::Unreadable;
+    {
+        platform::ScopedFile file(platform::OpenExistingFile(photo.c_str(), platform::FileAccess::Read));
+        const bool converted = file.IsOpen() && picture.SetColourPicture([&](CRasterImage& colour) {
+            load = LoadJpegFitted(file.Get(), colour, width, height);
+            return load == FittedLoad::Loaded;
+        });
+        if (!converted) {
+            reason = load == FittedLoad::Unreadable
+                         ? kReadingError
+                         : "The picture cannot be fitted to the handheld's box (a fitted side above 32767, or no "
+                           "memory).";
+            return false;
+        }
     }
 
     const std::int32_t limit = picture.GetPanLimit();
@@ -145,7 +150,7 @@ bool ConvertPhoto(const std::string& photo,
     }
 
     if (!options.quiet) {
-        out << photo << ": " << decoded.GetWidth() << " x " << decoded.GetHeight() << " -> ";
+        out << photo << ": " << width << " x " << height << " -> ";
         if (keep_file)
             out << output;
         if (queue)

@@ -61,32 +61,27 @@ void ForEachByte(CRasterImage& raster, Step step) {
 
 }  // namespace
 
-FittedSize FitSize(const CRasterImage& raster) {
-    const std::int32_t w = raster.GetWidth();
-    const std::int32_t h = raster.GetHeight();
+FittedSize FitSize(std::int32_t w, std::int32_t h) {
     const double ratio = static_cast<double>(w) / static_cast<double>(h);
     if (w > h)
         return {static_cast<std::int32_t>(ratio * static_cast<double>(kBoxSide)), kBoxSide};
     return {kBoxSide, static_cast<std::int32_t>(static_cast<double>(kBoxSide) / ratio)};
 }
 
+FittedSize FitSize(const CRasterImage& raster) {
+    return FitSize(raster.GetWidth(), raster.GetHeight());
+}
+
 void Resample(const CRasterImage& source, CRasterImage& target) {
-    const std::int32_t sw = source.GetWidth();
-    const std::int32_t sh = source.GetHeight();
     const std::int32_t tw = target.GetWidth();
     const std::int32_t th = target.GetHeight();
-    const auto step_x = static_cast<double>(static_cast<float>(static_cast<double>(sw) / tw));
-    const auto step_y = static_cast<double>(static_cast<float>(static_cast<double>(sh) / th));
+    const NearestSampler columns(source.GetWidth(), tw);
+    const NearestSampler rows(source.GetHeight(), th);
     for (std::int32_t j = 0; j < th; ++j) {
-        // The rounded-up step could in principle reach one past the last source row or column; stay inside.
-        // The products are never negative, so truncation is the floor (and needs no library call).
-        const auto sy = std::min(static_cast<std::int32_t>(j * step_y), sh - 1);
-        const std::uint8_t* in = source.GetBits() + static_cast<std::size_t>(sy) * source.GetStride();
+        const std::uint8_t* in = source.GetBits() + static_cast<std::size_t>(rows(j)) * source.GetStride();
         std::uint8_t* out = target.GetBits() + static_cast<std::size_t>(j) * target.GetStride();
-        for (std::int32_t i = 0; i < tw; ++i) {
-            const auto sx = std::min(static_cast<std::int32_t>(i * step_x), sw - 1);
-            std::memcpy(out + 4 * i, in + 4 * sx, 4);
-        }
+        for (std::int32_t i = 0; i < tw; ++i)
+            std::memcpy(out + 4 * i, in + 4 * columns(i), 4);
     }
 }
 

@@ -21,8 +21,31 @@ struct FittedSize {
     std::int32_t height;
 };
 
-// The size of raster's picture scaled so that its shorter side is 161 (the long side truncated).
+// A width x height picture scaled so that its shorter side is 161 (the long side truncated).
+FittedSize FitSize(std::int32_t width, std::int32_t height);
+// The size of raster's picture so scaled.
 FittedSize FitSize(const CRasterImage& raster);
+
+// The nearest sampling of a side of source_length pixels onto a side of target_length: which source index each
+// target index shows. The one place of this arithmetic: the full-raster Resample and the streaming load (which
+// decodes only the rows it names) both ask it, so they cannot drift apart.
+class NearestSampler {
+public:
+    NearestSampler(std::int32_t source_length, std::int32_t target_length)
+        : step_(static_cast<double>(static_cast<float>(static_cast<double>(source_length) / target_length))),
+          last_(source_length - 1) {}
+    // The source index shown at target index i (0 <= i < target_length); never decreasing with i.
+    std::int32_t operator()(std::int32_t i) const {
+        // The rounded-up step could in principle reach one past the last source index; stay inside. The product
+        // is never negative, so truncation is the floor (and needs no library call).
+        const auto index = static_cast<std::int32_t>(i * step_);
+        return index < last_ ? index : last_;
+    }
+
+private:
+    double step_;  // the single-precision ratio of the two lengths
+    std::int32_t last_;
+};
 
 // Nearest-neighbour copy of the whole source onto the whole (already created) target.
 void Resample(const CRasterImage& source, CRasterImage& target);

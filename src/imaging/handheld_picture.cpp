@@ -12,9 +12,7 @@ bool CHandheldPicture::SetPicture(const CRasterImage* source) {
     source_ = source;
 
     const handheld::FittedSize size = handheld::FitSize(*source);
-    pan_axis_ = size.width > size.height   ? PanAxis::Horizontal
-                : size.height > size.width ? PanAxis::Vertical
-                                           : PanAxis::None;
+    pan_axis_ = AxisOf(size.width, size.height);
 
     colour_.Release();
     constexpr std::int32_t kLargestSide = 32767;
@@ -26,6 +24,23 @@ bool CHandheldPicture::SetPicture(const CRasterImage* source) {
     }
     handheld::Resample(*source, colour_);
     return Convert();
+}
+
+bool CHandheldPicture::SetColourPicture(const std::function<bool(CRasterImage& colour)>& load) {
+    pan_x_ = pan_y_ = 0;
+    source_ = nullptr;
+    colour_.Release();
+    converted_.Release();
+    if (!load(colour_) || !colour_.IsValid()) {
+        colour_.Release();
+        return false;
+    }
+    pan_axis_ = AxisOf(colour_.GetWidth(), colour_.GetHeight());
+    return Convert();
+}
+
+CHandheldPicture::PanAxis CHandheldPicture::AxisOf(std::int32_t width, std::int32_t height) {
+    return width > height ? PanAxis::Horizontal : height > width ? PanAxis::Vertical : PanAxis::None;
 }
 
 bool CHandheldPicture::Convert() {

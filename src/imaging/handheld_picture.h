@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "imaging/raster_image.h"
 
@@ -20,6 +21,12 @@ public:
     // it into the colour picture, then converts. False when source holds no picture or a working picture cannot
     // be created (memory, or a fitted side above 32767); the pan is (0, 0) in every case.
     bool SetPicture(const CRasterImage* source);
+
+    // As SetPicture, for a load that writes the fitted colour picture itself (tavirel-convert's streaming load,
+    // which keeps no full-size picture): load gets the empty colour picture and must create it at
+    // handheld::FitSize of the photo and fill it. No source is kept. False when load fails (the colour picture
+    // is then left empty) or the conversion does.
+    bool SetColourPicture(const std::function<bool(CRasterImage& colour)>& load);
 
     // Rebuilds the converted picture from the colour picture with the current settings.
     bool Convert();
@@ -51,6 +58,9 @@ public:
     const CRasterImage& GetConvertedPicture() const { return converted_; }
 
 private:
+    // The pan axis of a fitted picture of that size.
+    static PanAxis AxisOf(std::int32_t width, std::int32_t height);
+
     std::int32_t pan_x_ = 0;
     std::int32_t pan_y_ = 0;
     PanAxis pan_axis_ = PanAxis::None;

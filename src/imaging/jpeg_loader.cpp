@@ -1,8 +1,10 @@
-// The one place that talks to libjpeg: file source, error manager with a recovery point, scanline copy.
+// The one place that talks to libjpeg: file source, error manager with a recovery point, scanline copy, and the
+// streaming load that keeps only the sampled rows.
 //
-// The recovery point is a setjmp in each of the two small functions that call into the library. Their frames
-// hold nothing with a destructor, so the longjmp out of the library skips no C++ clean-up; every object that
-// must be freed (the decompression object, the row buffer) lives in LoadJpeg's frame, which no longjmp crosses.
+// The recovery point is a setjmp in each of the small functions that call into the library. Their frames hold
+// nothing with a destructor, so the longjmp out of the library skips no C++ clean-up; every object that must be
+// freed (the decompression object, the row buffer) lives in LoadJpeg's or LoadJpegFitted's frame, which no
+// longjmp crosses.
 #include "imaging/jpeg_loader.h"
 
 #include <csetjmp>
@@ -16,6 +18,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
 #include "platform/message_presenter.h"
 
@@ -200,13 +203,104 @@ bool DecodeRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& raster) {
     return true;
 }
 
-}  // namespace
+// One decoded row (blue, green, red, spare) onto one row of the colour picture by the horizontal sampling; the
+// spare byte comes out 0, as in LoadJpeg's raster.
+void SampleRow(const JSAMPLE* in, const handheld::NearestSampler& columns, std::uint8_t* out, std::int32_t width) {
+    for (std::int32_t i = 0; i < width; ++i, out += 4) {
+        const JSAMPLE* pixel = in + 4 * static_cast<std::size_t>(columns(i));
+        out[0] = pixel[0];
+        out[1] = pixel[1];
+        out[2] = pixel[2];
+        out[3] = 0;
+    }
+}
 
-bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
-    Decoder decoder{};
+// Decodes the rows the vertical sampling names, each into every colour row that shows it, and skips the others.
+bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colour) {
+    if (setjmp(decoder.error.recovery))
+        return false;
+    jpeg_decompress_struct& cinfo = decoder.cinfo;
+    // The library's extended colour space gives the raster's byte order directly, from grey files too.
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    // Refuse any other output rather than let the library write past the row buffer.
+    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
+        cinfo.output_components != 4)
+        return false;
+    const std::int32_t width = colour.GetWidth();
+    const std::int32_t height = colour.GetHeight();
+    const handheld::NearestSampler columns(static_cast<std::int32_t>(cinfo.output_width), width);
+    const handheld::NearestSampler rows(static_cast<std::int32_t>(cinfo.output_height), height);
+    JSAMPROW buffer_rows[1] = {row_buffer};
+    std::uint8_t* out = colour.GetBits();
+    for (std::int32_t j = 0; j < height;) {
+        const auto wanted = static_cast<JDIMENSION>(rows(j));
+        if (wanted > cinfo.output_scanline)
+            jpeg_skip_scanlines(&cinfo, wanted - cinfo.output_scanline);
+        if (cinfo.output_scanline != wanted || jpeg_read_scanlines(&cinfo, buffer_rows, 1) != 1)
+            return false;
+        // A picture fitted larger than the photo shows one row several times.
+        do {
+            SampleRow(row_buffer, columns, out, width);
+            out += colour.GetStride();
+            ++j;
+        } while (j < height && static_cast<JDIMENSION>(rows(j)) == wanted);
+    }
+    if (cinfo.output_scanline < cinfo.output_height)
+        jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline);
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+// The decoder as LoadJpeg and LoadJpegFitted set it up: the standard error manager with the recovery point and
+// the message presenter.
+void PrepareDecoder(Decoder& decoder) {
     decoder.cinfo.err = jpeg_std_error(&decoder.error.pub);
     decoder.error.pub.error_exit = ExitToRecoveryPoint;
     decoder.error.pub.output_message = PresentLibraryMessage;
+}
+
+constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signed
+
+}  // namespace
+
+FittedLoad LoadJpegFitted(platform::FileHandle file, CRasterImage& colour, std::int32_t& width, std::int32_t& height) {
+    Decoder decoder{};
+    PrepareDecoder(decoder);
+    DecoderCleanup cleanup(decoder);
+
+    if (!ReadHeader(decoder, file))
+        return FittedLoad::Unreadable;
+    // The same refusals as LoadJpeg, so that both loads fail on the same files.
+    if (decoder.cinfo.image_width > kLargestSide || decoder.cinfo.image_height > kLargestSide)
+        return FittedLoad::Unreadable;
+    width = static_cast<std::int32_t>(decoder.cinfo.image_width);
+    height = static_cast<std::int32_t>(decoder.cinfo.image_height);
+    const int components = decoder.cinfo.num_components;
+    if (components != 1 && components != 3)
+        return FittedLoad::Unreadable;
+
+    const handheld::FittedSize size = handheld::FitSize(width, height);
+    if (size.width > static_cast<std::int32_t>(kLargestSide) || size.height > static_cast<std::int32_t>(kLargestSide) ||
+        !colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32)) {
+        colour.Release();
+        return FittedLoad::CannotFit;
+    }
+    CMemoryBlock row_buffer(4 * decoder.cinfo.image_width);
+    if (!row_buffer.IsAllocated()) {
+        colour.Release();
+        return FittedLoad::CannotFit;
+    }
+    if (!DecodeSampledRows(decoder, row_buffer.Lock(), colour)) {
+        colour.Release();
+        return FittedLoad::Unreadable;
+    }
+    return FittedLoad::Loaded;
+}
+
+bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
+    Decoder decoder{};
+    PrepareDecoder(decoder);
     DecoderCleanup cleanup(decoder);
 
     if (!ReadHeader(decoder, file))
@@ -214,7 +308,6 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
 
     const JDIMENSION width = decoder.cinfo.image_width;
     const JDIMENSION height = decoder.cinfo.image_height;
-    constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signed
     if (width > kLargestSide || height > kLargestSide ||
         !raster.Create(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 32))
         return false;

@@ -1,0 +1,203 @@
+// The streaming load (LoadJpegFitted, tavirel-convert's path) against the desktop program's (LoadJpeg into the
+// full raster, then the Image page's SetPicture): the same colour picture and the same converted picture, on
+// the golden fixtures, on large pictures whose sampling skips whole row groups, and on the large photos
+// scripts/setup.sh fetches when they are there.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/handheld_conversion.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/jpeg_loader.h"
+#include "platform/file_handle.h"
+#include "support/jpeg_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_support::TempFolder;
+
+struct Layout {
+    const char* name;
+    int width, height;
+    int components;
+    int h_sampling, v_sampling;  // of the first component; the others 1 x 1
+    bool progressive;
+    int restart_rows;
+};
+
+// A picture with detail in every row and column, encoded with the layout's sampling and coding.
+std::vector<std::uint8_t> Encode(const Layout& layout) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(layout.width);
+    cinfo.image_height = static_cast<JDIMENSION>(layout.height);
+    cinfo.input_components = layout.components;
+    cinfo.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    cinfo.comp_info[0].h_samp_factor = layout.h_sampling;
+    cinfo.comp_info[0].v_samp_factor = layout.v_sampling;
+    cinfo.restart_in_rows = layout.restart_rows;
+    if (layout.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.components));
+    unsigned noise = 12345;
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            JSAMPLE* p = &row[static_cast<std::size_t>(x) * static_cast<std::size_t>(layout.components)];
+            p[0] = static_cast<JSAMPLE>(x / 7 + y / 5 + (noise >> 28));
+            if (layout.components == 3) {
+                p[1] = static_cast<JSAMPLE>((x ^ y) >> 3);
+                p[2] = static_cast<JSAMPLE>(y * 3 - x);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+// The blue, green and red bytes of every pixel of two rasters of the same size; with all_bytes the spare byte
+// too. (The desktop load leaves the spare byte of a grey file's raster as it found it, and nothing reads it
+// before the grey step overwrites it.)
+void ExpectSamePixels(const CRasterImage& a, const CRasterImage& b, const char* what, bool all_bytes) {
+    ASSERT_EQ(a.GetWidth(), b.GetWidth()) << what;
+    ASSERT_EQ(a.GetHeight(), b.GetHeight()) << what;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        const std::uint8_t* row_a = a.GetBits() + static_cast<std::size_t>(y) * a.GetStride();
+        const std::uint8_t* row_b = b.GetBits() + static_cast<std::size_t>(y) * b.GetStride();
+        for (int i = 0; i < 4 * a.GetWidth(); ++i) {
+            if (i % 4 != 3 || all_bytes) {
+                ASSERT_EQ(row_a[i], row_b[i]) << what << ": pixel " << i / 4 << ", " << y << " byte " << i % 4;
+            }
+        }
+    }
+}
+
+// Both loads of the file at path, with the settings of each level count.
+void ExpectBothPathsAgree(const std::string& path) {
+    SCOPED_TRACE(path);
+    testing_support::MessageRecorder recorder;
+    CRasterImage decoded;
+    {
+        platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_TRUE(LoadJpeg(file.Get(), decoded));
+    }
+    for (const bool sixteen : {false, true}) {
+        CHandheldPicture desktop;
+        desktop.settings.sixteen_levels = sixteen ? 1 : 0;
+        desktop.settings.contrast = 180;
+        ASSERT_TRUE(desktop.SetPicture(&decoded));
+
+        CHandheldPicture streaming;
+        streaming.settings = desktop.settings;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_TRUE(streaming.SetColourPicture([&](CRasterImage& colour) {
+            return LoadJpegFitted(file.Get(), colour, width, height) == FittedLoad::Loaded;
+        }));
+        EXPECT_EQ(width, decoded.GetWidth());
+        EXPECT_EQ(height, decoded.GetHeight());
+        EXPECT_EQ(streaming.GetSource(), nullptr);
+        EXPECT_EQ(streaming.GetPanAxis(), desktop.GetPanAxis());
+        EXPECT_EQ(streaming.GetPanLimit(), desktop.GetPanLimit());
+        ExpectSamePixels(streaming.GetColourPicture(), desktop.GetColourPicture(), "colour picture", false);
+        ExpectSamePixels(streaming.GetConvertedPicture(), desktop.GetConvertedPicture(), "converted picture", true);
+    }
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST(StreamingLoad, GivesTheDesktopPicturesOnEveryGoldenFixture) {
+    int photos = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TAVIREL_GOLDEN_DIR)) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        ExpectBothPathsAgree(entry.path().string());
+        ++photos;
+    }
+    EXPECT_GE(photos, 10);
+}
+
+TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) {
+    // Heights of more than 16 x 161 rows, so that whole row groups fall between two sampled rows, in each
+    // sampling, coding and orientation; one small picture fitted larger than itself in both directions.
+    const Layout layouts[] = {
+        {"4:2:0", 2003, 2711, 3, 2, 2, false, 0},     {"4:2:2", 2711, 2003, 3, 2, 1, false, 0},
+        {"4:4:4", 1999, 2803, 3, 1, 1, false, 0},     {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
+        {"grey", 1201, 2907, 1, 1, 1, false, 0},      {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
+        {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0}, {"small", 97, 61, 3, 2, 2, false, 0},
+    };
+    TempFolder folder;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::string path = folder.File("photo.jpg");
+        testing_support::WriteBytes(path, Encode(layout));
+        ExpectBothPathsAgree(path);
+    }
+}
+
+TEST(StreamingLoad, GivesTheDesktopPicturesOnTheLargePhotos) {
+    const std::filesystem::path folder = TAVIREL_PHOTO_DIR;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        GTEST_SKIP() << "no photos in " << folder.string() << " (scripts/setup.sh fetches them)";
+    for (const char* name : {"the-mouse.jpg", "rhythm.jpg", "string.jpg"}) {
+        if (std::filesystem::exists(folder / name, error))
+            ExpectBothPathsAgree((folder / name).string());
+    }
+}
+
+TEST(StreamingLoad, FailsAsTheDesktopLoadDoes) {
+    TempFolder folder;
+    const std::string path = folder.File("photo.jpg");
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        FittedLoad expected;
+    };
+    std::vector<std::uint8_t> cut = testing_support::EncodeFlatJpeg(64, 64, 10, 20, 30);
+    cut.resize(100);
+    const std::vector<Case> cases = {
+        {"not a JPEG", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}, FittedLoad::Unreadable},
+        {"empty", {}, FittedLoad::Unreadable},
+        {"cut before the frame", cut, FittedLoad::Unreadable},
+        {"CMYK", testing_support::EncodeJpeg(16, 16, 4, [](int, int, std::uint8_t* out) { out[0] = out[1] = out[2] = out[3] = 9; }),
+         FittedLoad::Unreadable},
+        // 32000 x 1: the fitted width, 161 x 32000, is above 32767.
+        {"fitted side too long", testing_support::EncodeFlatJpeg(32000, 1, 1, 2, 3), FittedLoad::CannotFit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::MessageRecorder recorder;
+        testing_support::WriteBytes(path, c.bytes);
+        platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+        ASSERT_TRUE(file.IsOpen());
+        CRasterImage colour;
+        std::int32_t width = -1;
+        std::int32_t height = -1;
+        EXPECT_EQ(LoadJpegFitted(file.Get(), colour, width, height), c.expected);
+        EXPECT_FALSE(colour.IsValid());
+    }
+}
+
+}  // namespace

@@ -78,6 +78,18 @@ bool LoadAndConvert(const std::string& path) {
     return picture.SetPicture(&decoded);
 }
 
+// What tavirel-convert does: the streaming load straight into the fitted colour picture, then convert.
+bool StreamingLoadAndConvert(const std::string& path) {
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    if (!file.IsOpen())
+        return false;
+    CHandheldPicture picture;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    return picture.SetColourPicture(
+        [&](CRasterImage& colour) { return LoadJpegFitted(file.Get(), colour, width, height) == FittedLoad::Loaded; });
+}
+
 // The yardstick: the same library decoding the same file with its own stdio source and every default.
 bool PlainDecode(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -113,6 +125,18 @@ void BM_LoadAndConvert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndConvert)->Unit(benchmark::kMillisecond);
+
+void BM_StreamingLoadAndConvert(benchmark::State& state) {
+    if (!NeedPhoto(state))
+        return;
+    for (auto _ : state) {
+        if (!StreamingLoadAndConvert(g_photo)) {
+            state.SkipWithError("the photo did not load and convert");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StreamingLoadAndConvert)->Unit(benchmark::kMillisecond);
 
 void BM_PlainDecode(benchmark::State& state) {
     if (!NeedPhoto(state))
@@ -184,6 +208,11 @@ void BM_PeakMemory_LoadAndConvert(benchmark::State& state) {
     ReportPeak(state, [] { return LoadAndConvert(g_photo); });
 }
 BENCHMARK(BM_PeakMemory_LoadAndConvert)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemory_StreamingLoadAndConvert(benchmark::State& state) {
+    ReportPeak(state, [] { return StreamingLoadAndConvert(g_photo); });
+}
+BENCHMARK(BM_PeakMemory_StreamingLoadAndConvert)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PeakMemory_PlainDecode(benchmark::State& state) {
     ReportPeak(state, [] { return PlainDecode(g_photo); });

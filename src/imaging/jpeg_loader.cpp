@@ -9,14 +9,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 // jerror.h gives the library's own message codes and the macros that raise them.
 #include <jerror.h>
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <tmmintrin.h>
-#endif
 
 #include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
@@ -134,85 +131,40 @@ bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
     return true;
 }
 
-// Copies one decoded colour scanline into a raster row as blue, green, red, spare; the spare byte, which nothing
-// reads before the grey step overwrites it, comes out 0.
-void CopyColourScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width) {
-    for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 4) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        out[3] = 0;
-    }
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-// The same copy four pixels at a time with one byte shuffle: on a photo of tens of megapixels the byte loop above
-// costs a third as much again as the decode itself.
-__attribute__((target("ssse3"))) void CopyColourScanlineSsse3(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width) {
-    const __m128i to_bgr0 = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    JDIMENSION x = 0;
-    // Each step reads 16 bytes for the 12 it uses, so it stops while 16 bytes are still inside the scanline.
-    for (; x + 6 <= width; x += 4, in += 12, out += 16) {
-        const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(rgb, to_bgr0));
-    }
-    CopyColourScanline(in, out, width - x);
-}
-
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
-// Copies one decoded scanline into a raster row: grey into all three colour bytes, RGB as blue, green, red.
-void CopyScanline(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, int components) {
-    if (components == 1) {
-        for (JDIMENSION x = 0; x < width; ++x, out += 4)
-            out[0] = out[1] = out[2] = in[x];
-        return;
-    }
-#if defined(__i386__) || defined(__x86_64__)
-    if (HasSsse3()) {
-        CopyColourScanlineSsse3(in, out, width);
-        return;
-    }
-#endif
-    CopyColourScanline(in, out, width);
-}
-
-bool DecodeRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& raster) {
+// Decodes every row straight into the raster: the library's extended colour space gives the raster's own byte
+// order (blue, green, red, spare), from grey files too, with the same values as its RGB output, so no second
+// pass over the pixels is needed. The spare byte, which nothing reads before the grey step overwrites it, comes
+// out 255.
+bool DecodeRows(Decoder& decoder, CRasterImage& raster) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_decompress_struct& cinfo = decoder.cinfo;
-    std::uint8_t* raster_row = raster.GetBits();
+    cinfo.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const std::uint32_t stride = raster.GetStride();
-    // No parameter was changed, so the output matches the header; refuse anything else rather than let the
-    // library write past the row buffer or the raster.
-    if (cinfo.output_width != cinfo.image_width || cinfo.output_components != cinfo.num_components ||
-        cinfo.output_height != static_cast<JDIMENSION>(raster.GetHeight()))
+    // Refuse any output other than the raster's size and depth rather than let the library write past it.
+    if (cinfo.output_width != static_cast<JDIMENSION>(raster.GetWidth()) || cinfo.output_components != 4 ||
+        cinfo.output_height != static_cast<JDIMENSION>(raster.GetHeight()) || stride < 4 * cinfo.output_width)
         return false;
-    JSAMPROW rows[1] = {row_buffer};
+    // As many rows a call as the library makes at once, so that it copies none through a buffer of its own.
+    constexpr int kRowsPerCall = 4;
+    JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        CopyScanline(row_buffer, raster_row, cinfo.output_width, cinfo.output_components);
-        raster_row += stride;
+        const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
+        const JDIMENSION count = left < kRowsPerCall ? left : kRowsPerCall;
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = raster.GetBits() + static_cast<std::size_t>(cinfo.output_scanline + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, count);
     }
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
-// One decoded row (blue, green, red, spare) onto one row of the colour picture by the horizontal sampling; the
-// spare byte comes out 0, as in LoadJpeg's raster.
+// One decoded row (blue, green, red, spare, as in LoadJpeg's raster) onto one row of the colour picture by the
+// horizontal sampling.
 void SampleRow(const JSAMPLE* in, const handheld::NearestSampler& columns, std::uint8_t* out, std::int32_t width) {
-    for (std::int32_t i = 0; i < width; ++i, out += 4) {
-        const JSAMPLE* pixel = in + 4 * static_cast<std::size_t>(columns(i));
-        out[0] = pixel[0];
-        out[1] = pixel[1];
-        out[2] = pixel[2];
-        out[3] = 0;
-    }
+    for (std::int32_t i = 0; i < width; ++i, out += 4)
+        std::memcpy(out, in + 4 * static_cast<std::size_t>(columns(i)), 4);
 }
 
 // Decodes the rows the vertical sampling names, each into every colour row that shows it, and skips the others.
@@ -316,8 +268,5 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
     if (components != 1 && components != 3)
         return false;
 
-    CMemoryBlock row_buffer(width * static_cast<std::uint32_t>(components));
-    if (!row_buffer.IsAllocated())
-        return false;
-    return DecodeRows(decoder, row_buffer.Lock(), raster);
+    return DecodeRows(decoder, raster);
 }

@@ -74,20 +74,15 @@ std::vector<std::uint8_t> Encode(const Layout& layout) {
     return bytes;
 }
 
-// The blue, green and red bytes of every pixel of two rasters of the same size; with all_bytes the spare byte
-// too. (The desktop load leaves the spare byte of a grey file's raster as it found it, and nothing reads it
-// before the grey step overwrites it.)
-void ExpectSamePixels(const CRasterImage& a, const CRasterImage& b, const char* what, bool all_bytes) {
+// Every pixel byte of two rasters of the same size (row padding left out).
+void ExpectSamePixels(const CRasterImage& a, const CRasterImage& b, const char* what) {
     ASSERT_EQ(a.GetWidth(), b.GetWidth()) << what;
     ASSERT_EQ(a.GetHeight(), b.GetHeight()) << what;
     for (int y = 0; y < a.GetHeight(); ++y) {
         const std::uint8_t* row_a = a.GetBits() + static_cast<std::size_t>(y) * a.GetStride();
         const std::uint8_t* row_b = b.GetBits() + static_cast<std::size_t>(y) * b.GetStride();
-        for (int i = 0; i < 4 * a.GetWidth(); ++i) {
-            if (i % 4 != 3 || all_bytes) {
-                ASSERT_EQ(row_a[i], row_b[i]) << what << ": pixel " << i / 4 << ", " << y << " byte " << i % 4;
-            }
-        }
+        for (int i = 0; i < 4 * a.GetWidth(); ++i)
+            ASSERT_EQ(row_a[i], row_b[i]) << what << ": pixel " << i / 4 << ", " << y << " byte " << i % 4;
     }
 }
 
@@ -121,8 +116,8 @@ void ExpectBothPathsAgree(const std::string& path) {
         EXPECT_EQ(streaming.GetSource(), nullptr);
         EXPECT_EQ(streaming.GetPanAxis(), desktop.GetPanAxis());
         EXPECT_EQ(streaming.GetPanLimit(), desktop.GetPanLimit());
-        ExpectSamePixels(streaming.GetColourPicture(), desktop.GetColourPicture(), "colour picture", false);
-        ExpectSamePixels(streaming.GetConvertedPicture(), desktop.GetConvertedPicture(), "converted picture", true);
+        ExpectSamePixels(streaming.GetColourPicture(), desktop.GetColourPicture(), "colour picture");
+        ExpectSamePixels(streaming.GetConvertedPicture(), desktop.GetConvertedPicture(), "converted picture");
     }
     EXPECT_TRUE(recorder.messages.empty());
 }

@@ -30,7 +30,7 @@ std::int32_t __cdecl OpenConduit(ProgressCallback, const void* sync_properties) 
     std::memcpy(&action, sync_properties, sizeof action);
     // No exception may cross into the HotSync Manager; a failure here is reported like an unreadable file.
     try {
-        conduit::CWin32ConduitHost host(OwnModule());
+        conduit::CWin32ConduitHost host(OwnModule(), conduit::DownloadBoundForThisProcess());
         return conduit::CPhotoTransfer(host).Run(action);
     } catch (const std::exception&) {
         return 1;

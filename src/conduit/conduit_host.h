@@ -13,7 +13,7 @@ inline constexpr std::size_t kLocalPathSize = 260;
 using LocalPath = std::array<char, kLocalPathSize>;
 using PreferenceBuffer = std::array<std::uint8_t, kPreferenceBufferSize>;
 
-// The DLL binds this to SYNC20.dll, HSLOG20.dll, urlmon and its own string table; tests bind it to a recorder.
+// The DLL binds this to SYNC20.dll, HSLOG20.dll, WinINet and its own string table; tests bind it to a recorder.
 // Records are passed by address as the Sync Manager takes them; where a record carries an address, the pointer
 // it stands for travels beside it so that a 64-bit test build can still reach the data.
 class CConduitHost {
@@ -32,8 +32,9 @@ class CConduitHost {
     // Writes one resource whose size bytes at data the record points to; 0 on success.
     virtual std::int32_t WriteResource(ResourceWriteRecord& record, const std::uint8_t* data) = 0;
     virtual void CloseDatabase(std::uint8_t database_handle) = 0;
-    // Downloads address into the internet cache; 0 on success with the local copy's full path in local_path.
-    virtual std::int32_t DownloadToCache(const char* address, LocalPath& local_path) = 0;
+    // Downloads address into a local file; 0 on success with the file's full path in local_path. A download
+    // that fails leaves no file behind.
+    virtual std::int32_t DownloadToLocalFile(const char* address, LocalPath& local_path) = 0;
     virtual void DeleteLocalFile(const char* path) = 0;
     // A text of the conduit's own string table; empty when it is missing.
     virtual std::string LoadText(std::uint32_t id) = 0;

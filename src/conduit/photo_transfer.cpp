@@ -37,12 +37,13 @@ std::int32_t CPhotoTransfer::Transfer() {
     const std::string address = host_.LoadText(address_id);
 
     LocalPath local{};
-    if (host_.DownloadToCache(address.c_str(), local) != 0)
+    if (host_.DownloadToLocalFile(address.c_str(), local) != 0)
         return 0;
-    // The first copy may be a stale one from the cache: drop it so that the second download is fresh.
+    // The first copy is dropped and the file fetched again; only the second is used. (Through an internet cache
+    // the first could be a stale copy; the download reloads today, but the two steps and their failures stay.)
     local.back() = '\0';
     host_.DeleteLocalFile(local.data());
-    if (host_.DownloadToCache(address.c_str(), local) != 0) {
+    if (host_.DownloadToLocalFile(address.c_str(), local) != 0) {
         LogConduitError(kMessageNoDownload);
         return 0;
     }

@@ -1,8 +1,7 @@
 // On i686 the records already hold the real addresses, so the pointers beside them are not needed here.
 #include "conduit/win32_conduit_host.h"
 
-#include <urlmon.h>
-
+#include <algorithm>
 #include <array>
 
 #include "conduit/sync_imports.h"
@@ -37,14 +36,29 @@ void CWin32ConduitHost::CloseDatabase(std::uint8_t database_handle) {
     SyncCloseDatabase(database_handle);
 }
 
-std::int32_t CWin32ConduitHost::DownloadToCache(const char* address, LocalPath& local_path) {
-    const HRESULT result =
-        URLDownloadToCacheFileA(nullptr, address, local_path.data(), static_cast<DWORD>(local_path.size()), 0, nullptr);
-    return static_cast<std::int32_t>(result);
+CWin32ConduitHost::~CWin32ConduitHost() {
+    for (const std::string& file : downloaded_)
+        DeleteFileA(file.c_str());
+}
+
+std::int32_t CWin32ConduitHost::DownloadToLocalFile(const char* address, LocalPath& local_path) {
+    std::string file;
+    const std::int32_t result = DownloadBounded(address, bound_, file);
+    if (result != 0)
+        return result;
+    if (file.size() >= local_path.size()) {
+        DeleteFileA(file.c_str());
+        return 1;
+    }
+    std::copy(file.begin(), file.end(), local_path.begin());
+    local_path[file.size()] = '\0';
+    downloaded_.push_back(file);
+    return 0;
 }
 
 void CWin32ConduitHost::DeleteLocalFile(const char* path) {
     DeleteFileA(path);
+    downloaded_.erase(std::remove(downloaded_.begin(), downloaded_.end(), std::string(path)), downloaded_.end());
 }
 
 std::string CWin32ConduitHost::LoadText(std::uint32_t id) {

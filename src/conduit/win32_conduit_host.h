@@ -1,8 +1,13 @@
-// CWin32ConduitHost: the conduit host bound to SYNC20.dll, HSLOG20.dll, urlmon and the library's string table.
+// CWin32ConduitHost: the conduit host bound to SYNC20.dll, HSLOG20.dll, a bounded WinINet download and the
+// library's string table.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "conduit/bounded_download.h"
 #include "conduit/conduit_host.h"
 
 namespace conduit {
@@ -10,7 +15,11 @@ namespace conduit {
 class CWin32ConduitHost : public CConduitHost {
   public:
     // module is the conduit library itself, whose string table is used (never the host's).
-    explicit CWin32ConduitHost(HMODULE module) : module_(module) {}
+    CWin32ConduitHost(HMODULE module, const DownloadBound& bound) : module_(module), bound_(bound) {}
+    CWin32ConduitHost(const CWin32ConduitHost&) = delete;
+    CWin32ConduitHost& operator=(const CWin32ConduitHost&) = delete;
+    // Deletes the downloaded files the transfer has not deleted itself.
+    ~CWin32ConduitHost() override;
 
     void AddLogEntry(const char* text, std::int32_t activity) override;
     std::int32_t RegisterConduit(std::uint32_t& handle) override;
@@ -19,12 +28,14 @@ class CWin32ConduitHost : public CConduitHost {
     std::int32_t CreateDatabase(DatabaseCreationRecord& record) override;
     std::int32_t WriteResource(ResourceWriteRecord& record, const std::uint8_t* data) override;
     void CloseDatabase(std::uint8_t database_handle) override;
-    std::int32_t DownloadToCache(const char* address, LocalPath& local_path) override;
+    std::int32_t DownloadToLocalFile(const char* address, LocalPath& local_path) override;
     void DeleteLocalFile(const char* path) override;
     std::string LoadText(std::uint32_t id) override;
 
   private:
     HMODULE module_;
+    DownloadBound bound_;
+    std::vector<std::string> downloaded_;  // files made by DownloadToLocalFile and not deleted yet
 };
 
 }  // namespace conduit

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -132,6 +133,32 @@ HMODULE ConduitHost::module_ = nullptr;
 class ConduitOverHttp : public ConduitHost {};
 class ConduitWithoutServer : public ConduitHost {};
 
+// A bound the test can wait for: 1.5 s, 64 KiB and 3 redirects instead of 60 s, 1 MiB and 10.
+class ConduitAgainstHostileServer : public ConduitHost {
+  protected:
+    void SetUp() override {
+        ConduitHost::SetUp();
+        SetEnvironmentVariableA("TAVIREL_CONDUIT_DOWNLOAD_BOUND", "1500 65536 3");
+    }
+    void TearDown() override { SetEnvironmentVariableA("TAVIREL_CONDUIT_DOWNLOAD_BOUND", nullptr); }
+};
+
+// The conduit's downloads in the temporary folder, which every ending of a HotSync must leave empty of them.
+std::vector<std::string> DownloadsLeft() {
+    std::array<char, MAX_PATH + 1> folder{};
+    GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((std::string(folder.data()) + "pod*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 // A 16-level picture written by the desktop program's own writer, served as the 16-level photo.
 std::vector<std::uint8_t> ServePicture(const std::string& served_file) {
     CRasterImage converted;
@@ -209,6 +236,38 @@ TEST_F(ConduitOverHttp, MalformedFourLevelPhotoIsUnreadable) {
     EXPECT_EQ(calls[2].rfind("preference ", 0), 0u);
     calls.erase(calls.begin() + 2);
     EXPECT_EQ(calls, expected);
+}
+
+// Each way of holding the download past its bound makes that download fail like a refused one: the first ends the
+// HotSync quietly, the second (after a first served normally, "MODE 1") logs message 7.
+TEST_F(ConduitAgainstHostileServer, DownloadPastItsBoundIsAFailedDownload) {
+    const std::string served = Environment("TAVIREL_E2E_SERVE_DIR");
+    ASSERT_FALSE(ServePicture(served + "\\DIZA_16.PRC").empty());
+    SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", "4");
+    const std::string noDownload =
+        "log 21 0 Can't download Photo of the Day Image.  Make sure that the internet connection is active.";
+    struct Case {
+        const char* behaviour;
+        bool second;  // the second download is the hostile one
+    };
+    for (const Case& c : {Case{"stall", false}, Case{"drip", false}, Case{"redirect", false}, Case{"endless", false},
+                          Case{"stall 1", true}, Case{"redirect 1", true}, Case{"endless 1", true}}) {
+        testing_support::WriteBytes(served + "\\behaviour",
+                                    std::vector<std::uint8_t>(c.behaviour, c.behaviour + std::strlen(c.behaviour)));
+        DeleteFileA(folder_.File("calls.log").c_str());
+
+        EXPECT_EQ(HotSync(0), 0) << c.behaviour;
+
+        auto calls = Calls();
+        ASSERT_GE(calls.size(), 3u) << c.behaviour;
+        EXPECT_EQ(calls[2].rfind("preference ", 0), 0u) << c.behaviour;
+        calls.erase(calls.begin() + 2);
+        std::vector<std::string> expected = {"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"};
+        if (c.second)
+            expected.insert(expected.begin() + 2, noDownload);
+        EXPECT_EQ(calls, expected) << c.behaviour;
+        EXPECT_EQ(DownloadsLeft(), std::vector<std::string>()) << c.behaviour;
+    }
 }
 
 TEST_F(ConduitWithoutServer, RefusedDownloadEndsQuietly) {

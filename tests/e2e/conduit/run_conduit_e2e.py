@@ -2,8 +2,11 @@
 """Runs the conduit's end-to-end harness under Wine against a loopback HTTP server of its own.
 
 The harness points its Wine prefix's proxy setting at the server, so the conduit's real download of its
-".example" address arrives here. A second run points the proxy at a port where nothing listens: under Wine only a
-refused connection makes the download fail (a 404 or a dropped connection comes back as an empty file).
+".example" address arrives here. A second run points the proxy at a port where nothing listens, so the download is refused.
+
+A file "behaviour" in the served folder, written by the harness, makes the server hostile: "stall" (read the
+request, never answer), "drip" (a byte at a time, slowly), "redirect" (to another address, for ever) or "endless"
+(a body without end), each after N requests served normally when the file says "MODE N".
 
 usage: run_conduit_e2e.py WINE_RUN HARNESS
 """
@@ -14,7 +17,27 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
+
+
+def behaviour(folder):
+    """The hostile behaviour for this request, or None to serve it normally. "MODE N" serves N requests normally
+    first, counting down in the file."""
+    path = os.path.join(folder, "behaviour")
+    try:
+        with open(path) as file:
+            words = file.read().split()
+    except OSError:
+        return None
+    if not words:
+        return None
+    normal = int(words[1]) if len(words) > 1 else 0
+    if normal > 0:
+        with open(path, "w") as file:
+            file.write(f"{words[0]} {normal - 1}")
+        return None
+    return words[0]
 
 
 def make_handler(folder, requests):
@@ -23,6 +46,14 @@ def make_handler(folder, requests):
         def do_GET(self):
             parts = urllib.parse.urlsplit(self.path)
             requests.append(f"{parts.hostname}{parts.path}")
+            hostile = behaviour(folder)
+            if hostile:
+                try:
+                    self.misbehave(hostile)
+                except OSError:
+                    pass  # the client gave up, which is the point
+                self.close_connection = True
+                return
             name = os.path.basename(parts.path)
             path = os.path.join(folder, name)
             if not name or not os.path.isfile(path):
@@ -35,6 +66,32 @@ def make_handler(folder, requests):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+
+        def misbehave(self, hostile):
+            if hostile == "stall":
+                # Nothing is sent; the read ends when the client closes the connection.
+                while self.rfile.read(1):
+                    pass
+            elif hostile == "drip":
+                self.send_response(200)
+                self.send_header("Content-Length", "100000")
+                self.end_headers()
+                while True:
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            elif hostile == "redirect":
+                self.send_response(302)
+                self.send_header("Location", f"/photo_sc/hop{len(requests)}.PRC")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif hostile == "endless":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.end_headers()
+                block = b"\0" * 65536
+                while True:
+                    self.wfile.write(block)
 
         def log_message(self, format, *args):
             pass
@@ -82,6 +139,18 @@ def main():
             failures += 1
 
         failures += run_harness(wine_run, harness, "ConduitWithoutServer.*", closed_port(), folder) != 0
+
+    # A server of its own for the hostile ones, so their requests stay apart from those counted above.
+    with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, []))
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            failures += run_harness(wine_run, harness, "ConduitAgainstHostileServer.*", server.server_address[1],
+                                    folder) != 0
+        finally:
+            server.shutdown()
+            server.server_close()
     return 1 if failures else 0
 
 

@@ -100,7 +100,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         calls.push_back("close");
         closed.push_back(handle);
     }
-    std::int32_t DownloadToCache(const char* address, conduit::LocalPath& local_path) override {
+    std::int32_t DownloadToLocalFile(const char* address, conduit::LocalPath& local_path) override {
         calls.push_back("download");
         downloaded_addresses.emplace_back(address);
         if (downloads.empty())

@@ -61,8 +61,12 @@ def main():
     log = tables.get("HSLOG20.DLL", [])
     if log != [(52, None)]:
         failures.append(f"HSLOG20.dll imports are {log}")
-    if not any(name == "URLDownloadToCacheFileA" for _, name in tables.get("URLMON.DLL", [])):
-        failures.append("URLDownloadToCacheFileA is not imported from urlmon.dll")
+    # The download is WinINet's, bounded by the conduit itself; urlmon's unbounded one must not come back.
+    wininet = {name for _, name in tables.get("WININET.DLL", [])}
+    if not {"HttpSendRequestA", "InternetQueryDataAvailable", "InternetReadFile"} <= wininet:
+        failures.append(f"WinINet imports are {sorted(n for n in wininet if n)}")
+    if "URLMON.DLL" in tables:
+        failures.append("urlmon.dll is imported")
     if any(library.startswith("PDCMN") for library in tables):
         failures.append("the common-dialog library is imported at load time")
     # One file: no MinGW runtime DLL has to travel with the conduit.

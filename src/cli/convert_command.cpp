@@ -1,6 +1,14 @@
 // tavirel-convert: the desktop program's picture pipeline, one photo after another.
 #include "cli/convert_command.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include "cli/convert_options.h"
 #include "cli/grey_png.h"
 #include "cli/hotsync_queue.h"
@@ -87,10 +95,12 @@ bool WritePreview(const std::string& path,
 }
 
 // Converts one photo; false with reason (without the photo's path) when it fails.
-// queue, when given, also receives the file for a desktop user's next HotSync.
+// queue, when given, also receives the file for a desktop user's next HotSync, one photo at a time under
+// queue_lock.
 bool ConvertPhoto(const std::string& photo,
                   const ConvertOptions& options,
                   HotSyncQueue* queue,
+                  std::mutex& queue_lock,
                   std::ostream& out,
                   std::string& reason) {
     const PictureName name = SplitPictureName(photo);
@@ -142,8 +152,11 @@ bool ConvertPhoto(const std::string& photo,
     const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
     if (keep_file && !platform::WriteReplacing(output, write_image, reason))
         return false;
-    if (queue && !queue->Queue(title, write_image, reason))
-        return false;
+    if (queue) {
+        const std::lock_guard<std::mutex> held(queue_lock);
+        if (!queue->Queue(title, write_image, reason))
+            return false;
+    }
     if (!options.preview.empty() &&
         !WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason)) {
         return false;
@@ -160,6 +173,115 @@ bool ConvertPhoto(const std::string& photo,
         out << '\n';
     }
     return true;
+}
+
+// What one photo of a batch printed, kept until the photos before it have printed theirs.
+struct PhotoReport {
+    std::string out;    // the progress line
+    std::string err;    // the library's messages and the failure, if any
+    bool failed = false;
+    bool done = false;
+};
+
+// The photo a thread is converting and where its messages go; the message presenter's one sink hands each
+// message to the thread it came from.
+struct PhotoContext {
+    const std::string* photo = nullptr;
+    PhotoReport* report = nullptr;
+};
+thread_local PhotoContext t_photo;
+
+// Where a photo's file goes, as one name for every spelling of it: two photos of a batch that write the same
+// file are converted one after the other, in the order of the command line.
+std::string OutputKey(const std::string& photo, const ConvertOptions& options) {
+    std::string key = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
+#ifdef _WIN32
+    std::replace(key.begin(), key.end(), '/', '\\');
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#endif
+    return key;
+}
+
+// Converts the photos of options, options.jobs (or as many as there are processors) at a time, each by one
+// thread. Every photo's lines are printed in the order of the command line, as a run of one photo after the
+// other prints them; the files are the same too.
+int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostream& out, std::ostream& err) {
+    const std::vector<std::string>& photos = options.photos;
+    std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::thread::hardware_concurrency();
+    jobs = std::max<std::size_t>(1, std::min(jobs, photos.size()));
+
+    // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
+    // photo it is about, and never with a message box.
+    platform::ScopedMessageSink sink([](const std::string& text, const std::string& caption) {
+        if (t_photo.report)
+            t_photo.report->err += *t_photo.photo + ": " + caption + ": " + text + "\n";
+    });
+
+    // A photo waits for the last photo before it that writes the same file.
+    std::vector<std::size_t> after(photos.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::string key = OutputKey(photos[i], options);
+        for (std::size_t j = i; j-- > 0;) {
+            if (OutputKey(photos[j], options) == key) {
+                after[i] = j;
+                break;
+            }
+        }
+    }
+
+    std::vector<PhotoReport> reports(photos.size());
+    std::mutex lock;  // guards every report's done and the queue
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        // Photos are taken in the order of the command line, so a photo waited for is already being converted.
+        for (std::size_t i; (i = next++) < photos.size();) {
+            if (after[i] != SIZE_MAX) {
+                std::unique_lock<std::mutex> held(lock);
+                finished.wait(held, [&] { return reports[after[i]].done; });
+            }
+            PhotoReport& report = reports[i];
+            t_photo = {&photos[i], &report};
+            std::ostringstream progress;
+            std::string reason;
+            if (!ConvertPhoto(photos[i], options, queue, lock, progress, reason)) {
+                report.err += photos[i] + ": " + reason + "\n";
+                report.failed = true;
+            }
+            report.out = progress.str();
+            t_photo = {};
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                report.done = true;
+            }
+            finished.notify_all();
+        }
+    };
+
+    // One photo at a time runs on this thread; more, each on a thread of its own while this one prints.
+    std::vector<std::thread> threads;
+    if (jobs == 1)
+        work();
+    else
+        for (std::size_t t = 0; t < jobs; ++t)
+            threads.emplace_back(work);
+    int failures = 0;
+    // Each photo's lines as soon as every photo before it has printed.
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            finished.wait(held, [&] { return reports[i].done; });
+        }
+        err << reports[i].err;
+        out << reports[i].out;
+        err.flush();
+        out.flush();
+        failures += reports[i].failed ? 1 : 0;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -209,21 +331,5 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
 
-    // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
-    // photo it is about, and never with a message box.
-    std::string current_photo;
-    platform::ScopedMessageSink sink([&](const std::string& text, const std::string& caption) {
-        err << current_photo << ": " << caption << ": " << text << '\n';
-    });
-
-    int failures = 0;
-    for (const std::string& photo : options.photos) {
-        current_photo = photo;
-        std::string reason;
-        if (!ConvertPhoto(photo, options, options.hotsync_user ? &hotsync : nullptr, out, reason)) {
-            err << photo << ": " << reason << '\n';
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
+    return ConvertBatch(options, options.hotsync_user ? &hotsync : nullptr, out, err);
 }

@@ -21,6 +21,8 @@ const char* const kConvertUsage =
     "  --note-file FILE         the note from a file (CR LF becomes LF)\n"
     "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
     "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
+    "  -j, --jobs N             convert N photos at a time, 1 to 64 (default: the number of processors);\n"
+    "                           the lines and the files are those of -j 1\n"
     "  --list-users             list the desktop's HotSync users, INDEX ID NAME INSTALL FOLDER (Windows)\n"
     "  --hotsync USER           queue each photo for USER's next HotSync (a name as listed, or an index;\n"
     "                           Windows); with -o or -d the file is also kept there\n"
@@ -30,6 +32,8 @@ const char* const kConvertUsage =
     "  -h, --help, --version\n";
 
 namespace {
+
+constexpr std::int32_t kMostJobs = 64;
 
 // A whole decimal number of at most nine digits (no sign, no blanks); false for anything else.
 bool ParseNumber(const std::string& text, std::int32_t& value) {
@@ -130,9 +134,9 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        static const std::array<const char*, 12> kValued = {"-o",       "--output",    "-d",           "--output-dir",
-                                                            "--levels", "--contrast",  "--pan",        "--title",
-                                                            "--note",   "--note-file", "--brightness", "--hotsync"};
+        static const std::array<const char*, 14> kValued = {
+            "-o",    "--output",    "-d",           "--output-dir", "--levels", "--contrast", "--pan",
+            "--title", "--note", "--note-file", "--brightness", "--hotsync", "-j",       "--jobs"};
         bool known = option == "--preview";
         for (const char* name : kValued)
             known = known || option == name;
@@ -173,6 +177,11 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             if (!options.pan_center && !ParseNumber(*value, options.pan)) {
                 error = "--pan must be 'center' or a whole number from 0 to the photo's long side minus 160, not '" +
                         *value + "'";
+                return ParseOutcome::Error;
+            }
+        } else if (option == "-j" || option == "--jobs") {
+            if (!ParseNumber(*value, options.jobs) || options.jobs < 1 || options.jobs > kMostJobs) {
+                error = option + " must be a whole number from 1 to 64, not '" + *value + "'";
                 return ParseOutcome::Error;
             }
         } else if (option == "--hotsync") {

@@ -120,6 +120,10 @@ TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
         {{"--note", std::string(256, 'n'), photo}, "--note holds at most 255 bytes"},
         {{"--note", "a", "--note-file", photo, photo}, "give the note once"},
         {{"--note-file", folder_.File("none.txt"), photo}, "--note-file cannot read"},
+        {{"-j", "0", photo}, "-j must be a whole number from 1 to 64, not '0'"},
+        {{"--jobs=65", photo}, "--jobs must be a whole number from 1 to 64"},
+        {{"--jobs", "two", photo}, "--jobs must be a whole number"},
+        {{photo, "-j"}, "'-j' needs a value"},
     };
     for (const Case& c : cases) {
         const RunResult run = Convert(c.args);
@@ -253,6 +257,57 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     EXPECT_EQ(quiet.code, 1);
     EXPECT_EQ(quiet.out, "");
     EXPECT_NE(quiet.err.find(wrong_type), std::string::npos);
+}
+
+// Every file in folder, by name.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FilesIn(const std::string& folder) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.emplace_back(entry.path().filename().string(), ReadBytes(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(ConvertCommand, JobsPrintAndWriteWhatOnePhotoAtATimeDoes) {
+    // Photos of different sizes, so that they finish out of order, with failures among them and two photos that
+    // write the same file (the later one's must stand, as one at a time).
+    std::vector<std::string> photos;
+    for (int i = 0; i < 9; ++i)
+        photos.push_back(AddPhoto("photo" + std::to_string(i) + ".jpg", 1200 - 120 * i, 200 + 37 * i));
+    const std::string not_jpeg = folder_.File("pretend.jpg");
+    WriteBytes(not_jpeg, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0});
+    std::filesystem::create_directory(folder_.File("again"));
+    const std::string same_name = folder_.File("again/photo2.jpg");
+    WriteBytes(same_name, Photo(333, 444));
+    photos.insert(photos.begin() + 3, {not_jpeg, folder_.File("missing.jpg"), folder_.File("photo.gif")});
+    photos.push_back(same_name);
+
+    std::vector<RunResult> runs;
+    std::vector<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>> files;
+    for (const char* jobs : {"1", "4", "2"}) {
+        const std::string out_dir = folder_.File(std::string("out-") + jobs);
+        std::filesystem::create_directory(out_dir);
+        std::vector<std::string> args = {"-j", jobs, "--levels", "16", "-d", out_dir};
+        args.insert(args.end(), photos.begin(), photos.end());
+        runs.push_back(Convert(args));
+        files.push_back(FilesIn(out_dir));
+    }
+    EXPECT_EQ(runs[0].code, 1);
+    ASSERT_EQ(files[0].size(), 9u);
+    Reference(same_name, "photo2", "", {127, 127, true, 0});
+    EXPECT_EQ(files[0][2].first, "photo2.prc");
+    EXPECT_EQ(files[0][2].second, reference_);
+    for (std::size_t run = 1; run < runs.size(); ++run) {
+        EXPECT_EQ(runs[run].code, runs[0].code);
+        // The paths differ only in the folder's name.
+        const std::string folder = "out-" + std::to_string(run == 1 ? 4 : 2);
+        std::string out = runs[run].out;
+        for (std::size_t at; (at = out.find(folder)) != std::string::npos;)
+            out.replace(at, folder.size(), "out-1");
+        EXPECT_EQ(out, runs[0].out);
+        EXPECT_EQ(runs[run].err, runs[0].err);
+        EXPECT_TRUE(files[run] == files[0]) << "-j run " << run;
+    }
 }
 
 TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {

@@ -13,6 +13,51 @@ constexpr std::uint32_t kResourceDatabase = 1;
 constexpr std::uint16_t kDatabaseVersion = 0x0100;
 constexpr std::size_t kDepthOffset = 12;
 
+// The Sync Manager registration of one run. Ending it, on every way out of Run (an exception included), writes
+// the closing log entry, an error entry unless the run was marked a success, and unregisters.
+class Registration {
+  public:
+    Registration(CConduitHost& host, std::uint32_t handle) : host_(host), handle_(handle) {}
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() {
+        // Nothing may leave a destructor; each step is tried on its own so a failing entry still unregisters.
+        try {
+            host_.AddLogEntry(kConduitName, succeeded_ ? kActivityStart : kActivityError);
+        } catch (...) {
+        }
+        try {
+            host_.UnregisterConduit(handle_);
+        } catch (...) {
+        }
+    }
+    void SetSucceeded(bool succeeded) { succeeded_ = succeeded; }
+
+  private:
+    CConduitHost& host_;
+    std::uint32_t handle_;
+    bool succeeded_ = false;
+};
+
+// A database created on the handheld, closed when this ends, whatever way the writing ended.
+class OpenDatabase {
+  public:
+    OpenDatabase(CConduitHost& host, std::uint8_t handle) : host_(host), handle_(handle) {}
+    OpenDatabase(const OpenDatabase&) = delete;
+    OpenDatabase& operator=(const OpenDatabase&) = delete;
+    ~OpenDatabase() {
+        try {
+            host_.CloseDatabase(handle_);
+        } catch (...) {
+        }
+    }
+    std::uint8_t Handle() const { return handle_; }
+
+  private:
+    CConduitHost& host_;
+    std::uint8_t handle_;
+};
+
 }  // namespace
 
 std::int32_t CPhotoTransfer::Run(std::int32_t action) {
@@ -26,9 +71,9 @@ std::int32_t CPhotoTransfer::Run(std::int32_t action) {
     if (const std::int32_t error = host_.RegisterConduit(registration); error != 0)
         return error;
 
+    Registration registered(host_, registration);
     const std::int32_t result = action == kActionFetch || action == kActionFetchToo ? Transfer() : 0;
-    host_.AddLogEntry(kConduitName, result != 0 ? kActivityError : kActivityStart);
-    host_.UnregisterConduit(registration);
+    registered.SetSucceeded(result == 0);
     return result;
 }
 
@@ -66,10 +111,9 @@ std::int32_t CPhotoTransfer::Transfer() {
         LogConduitError(kMessageCannotCreate);
         return error;
     }
-    const std::uint8_t database = record.database_handle;
-    if (!WritePhotoResources(local.data(), database))
+    const OpenDatabase database(host_, record.database_handle);
+    if (!WritePhotoResources(local.data(), database.Handle()))
         LogConduitError(kMessageCannotWrite);
-    host_.CloseDatabase(database);
     return 0;
 }
 

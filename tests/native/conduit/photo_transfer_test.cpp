@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "conduit/conduit_identity.h"
@@ -139,6 +140,35 @@ TEST_F(PhotoTransfer, FailedSecondDownloadLogsMessage7AfterDeletingTheFirstCopy)
     EXPECT_EQ(host_.deleted, (std::vector<std::string>{folder_.File("first.prc")}));
     EXPECT_EQ(host_.downloaded_addresses, (std::vector<std::string>{kAddress4, kAddress4}));
     EXPECT_EQ(host_.log, (Log{{kName, 20}, {"message 7", 21}, {kName, 20}}));
+}
+
+// An exception out of the host (an allocation failing) still closes a created database, writes the closing entry
+// as an error and ends the registration, and then leaves Run for OpenConduit to answer.
+TEST_F(PhotoTransfer, ExceptionFromTheHostStillClosesDatabaseLogsAndUnregisters) {
+    // What the host sees between the registration and the closing entry, the throwing call last but a close.
+    struct Case {
+        const char* thrower;
+        Calls middle;
+    };
+    const Case cases[] = {
+        {"preference", Calls{"preference"}},
+        {"download", {"preference", "download"}},
+        {"delete", {"preference", "download", "delete"}},
+        {"create", {"preference", "download", "delete", "download", "create"}},
+        {"write", {"preference", "download", "delete", "download", "create", "write", "close"}},
+    };
+    for (const auto& [thrower, middle] : cases) {
+        host_ = CRecordingConduitHost();
+        ServeFile(BuildPictureFile("Sunset", 12));
+        host_.throw_at = thrower;
+        EXPECT_THROW(Run(0), std::bad_alloc) << thrower;
+        Calls expected = {"log", "register"};
+        expected.insert(expected.end(), middle.begin(), middle.end());
+        expected.insert(expected.end(), {"log", "unregister"});
+        EXPECT_EQ(host_.calls, expected) << thrower;
+        EXPECT_EQ(host_.log.back(), (LogEntry{kName, 21})) << thrower;
+        EXPECT_EQ(host_.unregistered, (std::vector<std::uint32_t>{host_.registration_handle})) << thrower;
+    }
 }
 
 TEST_F(PhotoTransfer, PictureFileIsWrittenResourceByResource) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     std::vector<bool> write_address_matches;
     std::vector<std::uint32_t> unregistered;
     std::vector<std::uint8_t> closed;
+    // The call ("preference", "download", "delete", "create" or "write") that throws std::bad_alloc, as an
+    // allocation failing inside the host would, once it is recorded; empty for none.
+    std::string throw_at;
 
     void AddLogEntry(const char* text, std::int32_t activity) override {
         calls.push_back("log");
@@ -71,7 +75,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     }
     std::int32_t ReadAppPreference(conduit::PreferenceRequestRecord& request,
                                    conduit::PreferenceBuffer& buffer) override {
-        calls.push_back("preference");
+        Called("preference");
         preference_request = BytesOf(request);
         preference_buffer_zeroed = std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; });
         preference_address_matches = request.buffer_address == conduit::RecordAddress(buffer.data());
@@ -80,7 +84,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         return preference_result;
     }
     std::int32_t CreateDatabase(conduit::DatabaseCreationRecord& record) override {
-        calls.push_back("create");
+        Called("create");
         creation_record = BytesOf(record);
         if (on_create)
             on_create();
@@ -89,7 +93,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         return create_result;
     }
     std::int32_t WriteResource(conduit::ResourceWriteRecord& record, const std::uint8_t* data) override {
-        calls.push_back("write");
+        Called("write");
         write_records.push_back(BytesOf(record));
         written_data.emplace_back(data, data + record.size);
         write_address_matches.push_back(record.data_address == conduit::RecordAddress(data));
@@ -101,7 +105,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         closed.push_back(handle);
     }
     std::int32_t DownloadToLocalFile(const char* address, conduit::LocalPath& local_path) override {
-        calls.push_back("download");
+        Called("download");
         downloaded_addresses.emplace_back(address);
         if (downloads.empty())
             return -1;
@@ -114,7 +118,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         return result;
     }
     void DeleteLocalFile(const char* path) override {
-        calls.push_back("delete");
+        Called("delete");
         deleted.emplace_back(path);
     }
     std::string LoadText(std::uint32_t id) override {
@@ -128,6 +132,12 @@ class CRecordingConduitHost : public conduit::CConduitHost {
         };
         const auto found = texts.find(id);
         return found == texts.end() ? std::string() : found->second;
+    }
+
+    void Called(const char* name) {
+        calls.push_back(name);
+        if (throw_at == name)
+            throw std::bad_alloc();
     }
 
     bool preference_buffer_zeroed = false;

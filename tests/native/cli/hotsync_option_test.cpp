@@ -13,6 +13,8 @@
 #include "support/temp_folder.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "native/hotsync/desktop_fixture.h"
 #endif
 
@@ -204,6 +206,92 @@ TEST_F(HotSyncOptions, UnknownUserIsAnErrorBeforeAnyConversion) {
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("'Carol'"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(reference_.File("Beach Day.prc")));
+}
+
+// Text in the ANSI code page, or empty when the code page has no exact letter for a character of it.
+std::string Ansi(const wchar_t* text) {
+    BOOL lossy = FALSE;
+    char out[MAX_PATH] = {};
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, out, sizeof out, nullptr, &lossy);
+    return length > 0 && !lossy ? std::string(out) : std::string();
+}
+
+bool AnsiFileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Folders made and written through the ANSI calls alone (std::filesystem would give UTF-8 names), removed again
+// in reverse order.
+class AnsiTree {
+  public:
+    explicit AnsiTree(std::string root) { Folder(root); }
+    ~AnsiTree() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            if (!RemoveDirectoryA(it->c_str()))
+                DeleteFileA(it->c_str());
+        }
+    }
+    const std::string& Folder(const std::string& path) {
+        CreateDirectoryA(path.c_str(), nullptr);
+        made_.push_back(path);
+        return made_.back();
+    }
+    void File(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+        made_.push_back(path);
+    }
+    void Expect(const std::string& path) { made_.push_back(path); }  // a file the program makes, removed here too
+
+  private:
+    std::vector<std::string> made_;
+};
+
+// The photo, the -d folder, the temporary folder, the Core folder and the user's install folder all have
+// Latin-1 letters; every one of them reaches the system as the code page spells it.
+TEST_F(HotSyncOptions, LatinOneFolderNamesStayInTheCodePage) {
+    const std::string umlaut = Ansi(L"\u00fc"), e_acute = Ansi(L"\u00e9"), a_umlaut = Ansi(L"\u00e4");
+    if (umlaut.empty() || e_acute.empty() || a_umlaut.empty())
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no Latin-1 letters";
+    char base[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(sizeof base, base), 0u);
+    const std::string root = std::string(base) + "tavirel-caf" + e_acute + "-" + std::to_string(GetCurrentProcessId());
+    AnsiTree tree(root);
+    const std::string photos = tree.Folder(root + "\\Fot" + umlaut + "s");
+    const std::string output = tree.Folder(root + "\\Ausgab" + e_acute);
+    const std::string temporary = tree.Folder(root + "\\Temp_J" + umlaut + "rgen");
+    const std::string core = tree.Folder(root + "\\C" + umlaut + "re");
+    const std::string user = "J" + umlaut + "rgen";
+    const std::string userFolder = tree.Folder(core + "\\J" + umlaut + "rgenF");
+    const std::string install = tree.Folder(userFolder + "\\install");
+    const std::string photo = photos + "\\Str" + a_umlaut + "nd.jpg";
+    tree.File(photo, Photo());
+    tree.File(core + "\\users.dat", UsersDatBuilder().Add(User(77, user, "J" + umlaut + "rgenF")).Bytes());
+    SetText(kPilotCoreKeyPath, "Path", core);
+    MakeKey(kPilotHotSyncManagerKeyPath);
+    tree.Expect(output + "\\Str" + a_umlaut + "nd.prc");
+    tree.Expect(install + "\\str" + a_umlaut + "nd.prc");
+
+    char savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", savedTmp, sizeof savedTmp);
+    GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
+    SetEnvironmentVariableA("TMP", temporary.c_str());
+    SetEnvironmentVariableA("TEMP", temporary.c_str());
+    const RunResult list = Convert({"--list-users"});
+    const RunResult run = Convert({"-q", "-d", output, "--hotsync", user, photo});
+    SetEnvironmentVariableA("TMP", savedTmp[0] ? savedTmp : nullptr);
+    SetEnvironmentVariableA("TEMP", savedTemp[0] ? savedTemp : nullptr);
+
+    EXPECT_EQ(list.out, "0\t77\t" + user + "\t" + install + "\\\n") << list.err;
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(AnsiFileExists(output + "\\Str" + a_umlaut + "nd.prc"));
+    EXPECT_TRUE(AnsiFileExists(install + "\\str" + a_umlaut + "nd.prc"));
+    EXPECT_FALSE(AnsiFileExists(temporary + "\\str" + a_umlaut + "nd.prc"));  // written there, then deleted
+    EXPECT_EQ(Flag("install77"), 1);
 }
 
 TEST_F(HotSyncOptions, MissingHotSyncManagerKeyIsReportedAndNotCreated) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,41 +168,64 @@ std::size_t RasterBytesOf(const std::string& path) {
     return bytes;
 }
 
-// The largest resident size, in KiB, of a child forked from here that runs work once; -1 when it failed. A
-// forked child starts with this process's pages, so callers subtract the figure of a child that does nothing.
-long PeakOfChild(const std::function<bool()>& work) {
+struct ChildFigures {
+    long peak_kib = -1;  // the largest resident size
+    double ms = -1;      // the time of work alone, in a process that had never run it
+};
+
+// The figures of a child forked from here that runs work once; negative when it failed. A forked child starts
+// with this process's pages, so callers subtract the peak of a child that does nothing.
+ChildFigures RunInChild(const std::function<bool()>& work) {
     std::fflush(nullptr);
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return {};
     const pid_t child = fork();
     if (child < 0)
-        return -1;
-    if (child == 0)
-        _exit(work() ? 0 : 1);
+        return {};
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const bool sent = write(pipe_ends[1], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+        _exit(ok && sent ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    ChildFigures figures;
+    double ms = -1;
+    const bool got = read(pipe_ends[0], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+    close(pipe_ends[0]);
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !got)
+        return {};
+    figures.peak_kib = usage.ru_maxrss;
+    figures.ms = ms;
+    return figures;
 }
 
 void ReportPeak(benchmark::State& state, const std::function<bool()>& work) {
     if (!NeedPhoto(state))
         return;
-    long idle = 0;
-    long peak = 0;
+    ChildFigures idle;
+    ChildFigures figures;
     for (auto _ : state) {
-        idle = PeakOfChild([] { return true; });
-        peak = PeakOfChild(work);
+        idle = RunInChild([] { return true; });
+        figures = RunInChild(work);
     }
-    if (idle < 0 || peak < 0) {
+    if (idle.peak_kib < 0 || figures.peak_kib < 0) {
         state.SkipWithError("the measured child failed");
         return;
     }
     // The raster's size from the file's header alone: this process must not decode the photo itself, or the
     // children would start with its raster memory already in place.
     const double raster_kib = static_cast<double>(RasterBytesOf(g_photo)) / 1024.0;
-    state.counters["peak_KiB"] = static_cast<double>(peak - idle);
+    state.counters["peak_KiB"] = static_cast<double>(figures.peak_kib - idle.peak_kib);
     state.counters["raster_KiB"] = raster_kib;
-    state.counters["over_raster_KiB"] = static_cast<double>(peak - idle) - raster_kib;
+    state.counters["over_raster_KiB"] = static_cast<double>(figures.peak_kib - idle.peak_kib) - raster_kib;
+    // The first picture of a run: no memory of the process has held a picture before.
+    state.counters["first_ms"] = figures.ms;
 }
 
 void BM_PeakMemory_LoadAndConvert(benchmark::State& state) {

@@ -4,7 +4,9 @@
 # Photos: the arguments, else TAVIREL_BENCH_PHOTO, else the wallpapers scripts/setup.sh puts into
 # build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file, and the-mouse.jpg, a baseline one).
 # TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the desktop
-# program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0.
+# program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy of the first
+# baseline photo that is not 4:2:0 already, and times a batch of 64 photos with -j 1 and with -j cores, unless
+# TAVIREL_BENCH_BATCH=0. Every ratio is of two figures of the same run.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -68,28 +70,100 @@ if [[ ${TAVIREL_BENCH_DESKTOP:-1} != 0 ]]; then
     echo
 fi
 
+# The kind of a JPEG, from its frame header: "baseline 4:2:0", "progressive 4:4:4", ...
+kind_of() {
+    identify -format '%[interlace] %[jpeg:sampling-factor]' "$1" 2>/dev/null | awk '{
+        coding = $1 == "JPEG" ? "progressive" : "baseline"
+        split($2, f, ","); split(f[1], s, "x")
+        sampling = s[1] == 2 && s[2] == 2 ? "4:2:0" : s[1] == 2 && s[2] == 1 ? "4:2:2" : s[1] == 1 && s[2] == 1 ? "4:4:4" : f[1]
+        if (split($2, g, ",") == 1) sampling = "grey"
+        print coding, sampling }'
+}
+
+# A baseline 4:2:0 copy of the first baseline photo, the most common layout of a camera's photos.
+for photo in "${photos[@]}"; do
+    if [[ -f $photo && $(kind_of "$photo") == baseline* && $(kind_of "$photo") != *4:2:0 ]]; then
+        if djpeg "$photo" | cjpeg -quality 95 -sample 2x2 >"$OUT/$(basename "$photo" .jpg)-420.jpg" 2>/dev/null; then
+            photos+=("$OUT/$(basename "$photo" .jpg)-420.jpg")
+        fi
+        break
+    fi
+done
+
 for photo in "${photos[@]}"; do
     if [[ ! -f $photo ]]; then
         echo "No photo at $photo; skipped."
         continue
     fi
+    kind=$(kind_of "$photo")
+    case $kind in
+        progressive*) target=0.95 ;;
+        *4:4:4) target=0.70 ;;
+        *) target=0.80 ;;
+    esac
     # Separate runs: the CSV output wants the same counters in every benchmark of a run.
     time_csv=$OUT/time.csv
     memory_csv=$OUT/memory.csv
-    run "$time_csv" --benchmark_filter='BM_LoadAndConvert|BM_PlainDecode' --photo="$photo"
-    run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo"
+    run "$time_csv" --benchmark_filter='BM_LoadAndConvert|BM_StreamingLoadAndConvert|BM_PlainDecode' \
+        --photo="$photo" >/dev/null
+    run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo" >/dev/null
     load=$(median BM_LoadAndConvert real_time "$time_csv")
+    streaming=$(median BM_StreamingLoadAndConvert real_time "$time_csv")
     plain=$(median BM_PlainDecode real_time "$time_csv")
     peak=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" peak_KiB "$memory_csv")
     raster=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" raster_KiB "$memory_csv")
+    streaming_peak=$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" peak_KiB "$memory_csv")
     plain_peak=$(median "BM_PeakMemory_PlainDecode/iterations:1" peak_KiB "$memory_csv")
+    load_first=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" first_ms "$memory_csv")
+    streaming_first=$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" first_ms "$memory_csv")
+    plain_first=$(median "BM_PeakMemory_PlainDecode/iterations:1" first_ms "$memory_csv")
     echo
-    echo "$(basename "$photo"):"
-    awk -v load="$load" -v plain="$plain" -v peak="$peak" -v raster="$raster" -v plain_peak="$plain_peak" 'BEGIN {
-        printf "  load + convert %8.1f ms, plain decode %8.1f ms: %.3f x (target at most 1.15 x)\n",
-            load, plain, load / plain
-        printf "  peak memory: load + convert %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
+    echo "$(basename "$photo") ($(identify -format '%w x %h' "$photo"), $kind):"
+    awk -v load="$load" -v streaming="$streaming" -v plain="$plain" -v peak="$peak" -v raster="$raster" \
+        -v streaming_peak="$streaming_peak" -v plain_peak="$plain_peak" -v target="$target" \
+        -v load_first="$load_first" -v streaming_first="$streaming_first" -v plain_first="$plain_first" 'BEGIN {
+        printf "  plain decode into a row buffer %8.1f ms (first of a process %.1f ms)\n", plain, plain_first
+        printf "  tavirel-convert, streaming     %8.1f ms: %.3f x (target at most %s x); first of a process %.3f x\n",
+            streaming, streaming / plain, target, streaming_first / plain_first
+        printf "  desktop, full raster           %8.1f ms: %.3f x (target at most 1.15 x); first of a process %.3f x\n",
+            load, load / plain, load_first / plain_first
+        printf "  peak memory: plain decode %.0f KiB; streaming %.0f KiB, %+.0f KiB beyond it (target at most +2048 KiB)\n",
+            plain_peak, streaming_peak, streaming_peak - plain_peak
+        printf "               desktop %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
             peak, raster, peak - raster
-        printf "               plain decode %.0f KiB (what the library itself needs for this file)\n", plain_peak
     }'
 done
+
+# A batch of 64 large photos (the photos above, each under several names) converted one at a time and then with
+# one job per processor (TAVIREL_BENCH_CORES=N: N jobs). TAVIREL_BENCH_BATCH=0 leaves it out.
+if [[ ${TAVIREL_BENCH_BATCH:-1} != 0 ]]; then
+    cmake --build "$BUILD" --target tavirel-convert >/dev/null
+    cores=${TAVIREL_BENCH_CORES:-$(nproc)}
+    mkdir -p "$OUT/batch" "$OUT/prc"
+    batch=()
+    for ((i = 0; i < 64; i++)); do
+        source_photo=${photos[i % ${#photos[@]}]}
+        ln -sf "$(realpath "$source_photo")" "$OUT/batch/photo$i.jpg"
+        batch+=("$OUT/batch/photo$i.jpg")
+    done
+    # seconds JOBS: the best of two runs.
+    seconds() {
+        local best=
+        for _ in 1 2; do
+            local start end
+            start=$(date +%s.%N)
+            "$BUILD/bin/tavirel-convert" -q -j "$1" -d "$OUT/prc" "${batch[@]}"
+            end=$(date +%s.%N)
+            best=$(awk -v a="$start" -v b="$end" -v best="$best" 'BEGIN {
+                t = b - a; print (best == "" || t < best) ? t : best }')
+        done
+        echo "$best"
+    }
+    one=$(seconds 1)
+    all=$(seconds "$cores")
+    echo
+    awk -v one="$one" -v all="$all" -v cores="$cores" 'BEGIN {
+        printf "Batch of 64 large photos: -j 1 %.2f s, -j %d %.2f s: %.2f x faster (target at least %.2f x, 0.7 x %d cores)\n",
+            one, cores, all, one / all, 0.7 * cores, cores
+    }'
+fi

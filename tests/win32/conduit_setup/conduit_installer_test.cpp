@@ -303,6 +303,29 @@ TEST_F(ConduitInstallerTest, ExtractionNeedsACorePath) {
     EXPECT_EQ(ReadBytes(Library()), ReadBytes(BesideThisProgram("HesperinConduit.dll")));
 }
 
+// A Core folder whose name has Latin-1 letters, made and named through the ANSI calls only: the Conduit Manager is
+// loaded from it and the conduit written into it as the code page spells the name.
+TEST_F(ConduitInstallerTest, CoreFolderWithLatinOneLettersTakesTheConduit) {
+    const wchar_t wide[] = L"Sync-Caf\u00e9-J\u00fcrgen";
+    char name[MAX_PATH] = {};
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, name, sizeof name, nullptr, &lossy) <= 0 || lossy)
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no Latin-1 letters";
+    const std::string core = CorePath() + name;
+    ASSERT_TRUE(CreateDirectoryA(core.c_str(), nullptr)) << GetLastError();
+    SetText(kPilotCoreKeyPath, "Path", core);
+    const testing_support::ConduitManagerStandIn standIn(core + "\\");
+    ASSERT_TRUE(standIn.Place());
+
+    EXPECT_EQ(installer_.InstallConduit().outcome, InstallOutcome::Installed);
+    EXPECT_EQ(standIn.Registrations(), Lines{kFullRegistration});
+    EXPECT_EQ(ReadBytes(core + "\\Hesperin.dll"), ReadBytes(BesideThisProgram("HesperinConduit.dll")));
+    for (const char* file : {"Hesperin.dll", "CondMgr.dll", "condmgr-calls.txt", "condmgr-switches.txt",
+                             "condmgr-registrations.txt"})
+        DeleteFileA((core + "\\" + file).c_str());
+    RemoveDirectoryA(core.c_str());
+}
+
 TEST_F(ConduitInstallerTest, RemovalUnregistersAndLeavesTheLibraryFile) {
     WriteBytes(Library(), kOlderLibrary);
     PlaceConduitManager({}, {"Abcd|x|y|z|1", kFullRegistration});

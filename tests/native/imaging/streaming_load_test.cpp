@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,8 +87,9 @@ void ExpectSamePixels(const CRasterImage& a, const CRasterImage& b, const char* 
     }
 }
 
-// Both loads of the file at path, with the settings of each level count.
-void ExpectBothPathsAgree(const std::string& path) {
+// Both loads of the file at path, with the settings of each level count; a damaged file may warn, a sound one
+// must not.
+void ExpectBothPathsAgree(const std::string& path, bool damaged = false) {
     SCOPED_TRACE(path);
     testing_support::MessageRecorder recorder;
     CRasterImage decoded;
@@ -119,7 +121,9 @@ void ExpectBothPathsAgree(const std::string& path) {
         ExpectSamePixels(streaming.GetColourPicture(), desktop.GetColourPicture(), "colour picture");
         ExpectSamePixels(streaming.GetConvertedPicture(), desktop.GetConvertedPicture(), "converted picture");
     }
-    EXPECT_TRUE(recorder.messages.empty());
+    if (!damaged) {
+        EXPECT_TRUE(recorder.messages.empty());
+    }
 }
 
 TEST(StreamingLoad, GivesTheDesktopPicturesOnEveryGoldenFixture) {
@@ -151,6 +155,20 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
     }
 }
 
+TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
+    // The rows after the cut come out as the library makes them up; both loads keep the same ones.
+    TempFolder folder;
+    const std::string path = folder.File("cut.jpg");
+    for (const Layout& layout : {Layout{"4:2:0", 1603, 2711, 3, 2, 2, false, 0},
+                                 Layout{"progressive", 1603, 2711, 3, 1, 1, true, 0}}) {
+        SCOPED_TRACE(layout.name);
+        std::vector<std::uint8_t> bytes = Encode(layout);
+        bytes.resize(bytes.size() * 3 / 5);
+        testing_support::WriteBytes(path, bytes);
+        ExpectBothPathsAgree(path, true);
+    }
+}
+
 TEST(StreamingLoad, GivesTheDesktopPicturesOnTheLargePhotos) {
     const std::filesystem::path folder = TAVIREL_PHOTO_DIR;
     std::error_code error;
@@ -176,7 +194,8 @@ TEST(StreamingLoad, FailsAsTheDesktopLoadDoes) {
         {"not a JPEG", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}, FittedLoad::Unreadable},
         {"empty", {}, FittedLoad::Unreadable},
         {"cut before the frame", cut, FittedLoad::Unreadable},
-        {"CMYK", testing_support::EncodeJpeg(16, 16, 4, [](int, int, std::uint8_t* out) { out[0] = out[1] = out[2] = out[3] = 9; }),
+        {"CMYK",
+         testing_support::EncodeJpeg(16, 16, 4, [](int, int, std::uint8_t* out) { std::fill(out, out + 4, 9); }),
          FittedLoad::Unreadable},
         // 32000 x 1: the fitted width, 161 x 32000, is above 32767.
         {"fitted side too long", testing_support::EncodeFlatJpeg(32000, 1, 1, 2, 3), FittedLoad::CannotFit},

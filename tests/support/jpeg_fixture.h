@@ -13,13 +13,38 @@ namespace testing_support {
 // Returns the samples of pixel (x, y): components bytes (1 grey, 3 RGB, 4 CMYK) written to out.
 using PixelSource = std::function<void(int x, int y, std::uint8_t* out)>;
 
-// A baseline JPEG of width x height with the given component count (1, 3 or 4) and quality.
-std::vector<std::uint8_t> EncodeJpeg(int width, int height, int components, const PixelSource& pixels,
-                                     int quality = 95);
+// How a fixture is coded; the sampling of the first component, 0 for the library's default (the others 1 x 1).
+struct JpegCoding {
+    int quality = 95;
+    int h_sampling = 0;
+    int v_sampling = 0;
+    bool progressive = false;
+    int restart_rows = 0;  // a restart marker every this many rows of blocks; 0 for none
+};
+
+// A JPEG of width x height with the given component count (1, 3 or 4), baseline unless coding says otherwise.
+std::vector<std::uint8_t> EncodeJpeg(int width,
+                                     int height,
+                                     int components,
+                                     const PixelSource& pixels,
+                                     const JpegCoding& coding);
+inline std::vector<std::uint8_t> EncodeJpeg(int width,
+                                            int height,
+                                            int components,
+                                            const PixelSource& pixels,
+                                            int quality = 95) {
+    JpegCoding coding;
+    coding.quality = quality;
+    return EncodeJpeg(width, height, components, pixels, coding);
+}
 
 // A JPEG of one flat colour.
-std::vector<std::uint8_t> EncodeFlatJpeg(int width, int height, std::uint8_t red, std::uint8_t green,
-                                         std::uint8_t blue, int quality = 95);
+std::vector<std::uint8_t> EncodeFlatJpeg(int width,
+                                         int height,
+                                         std::uint8_t red,
+                                         std::uint8_t green,
+                                         std::uint8_t blue,
+                                         int quality = 95);
 
 struct ShownMessage {
     std::string text;
@@ -28,14 +53,14 @@ struct ShownMessage {
 
 // Records every message shown while it lives, instead of showing it.
 class MessageRecorder {
-public:
+  public:
     MessageRecorder()
         : scope_([this](const std::string& text, const std::string& caption) {
               messages.push_back({text, caption});
           }) {}
     std::vector<ShownMessage> messages;
 
-private:
+  private:
     platform::ScopedMessageSink scope_;
 };
 

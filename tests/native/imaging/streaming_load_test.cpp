@@ -4,7 +4,6 @@
 // scripts/setup.sh fetches when they are there.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,45 +33,25 @@ struct Layout {
 
 // A picture with detail in every row and column, encoded with the layout's sampling and coding.
 std::vector<std::uint8_t> Encode(const Layout& layout) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(layout.width);
-    cinfo.image_height = static_cast<JDIMENSION>(layout.height);
-    cinfo.input_components = layout.components;
-    cinfo.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    cinfo.comp_info[0].h_samp_factor = layout.h_sampling;
-    cinfo.comp_info[0].v_samp_factor = layout.v_sampling;
-    cinfo.restart_in_rows = layout.restart_rows;
-    if (layout.progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.components));
+    testing_support::JpegCoding coding;
+    coding.quality = 75;
+    coding.h_sampling = layout.h_sampling;
+    coding.v_sampling = layout.v_sampling;
+    coding.progressive = layout.progressive;
+    coding.restart_rows = layout.restart_rows;
     unsigned noise = 12345;
-    for (int y = 0; y < layout.height; ++y) {
-        for (int x = 0; x < layout.width; ++x) {
+    // Rows are asked for in order, pixel by pixel, so the noise runs as it did when written row by row.
+    return testing_support::EncodeJpeg(
+        layout.width, layout.height, layout.components,
+        [&](int x, int y, std::uint8_t* p) {
             noise = noise * 1103515245u + 12345u;
-            JSAMPLE* p = &row[static_cast<std::size_t>(x) * static_cast<std::size_t>(layout.components)];
-            p[0] = static_cast<JSAMPLE>(x / 7 + y / 5 + (noise >> 28));
+            p[0] = static_cast<std::uint8_t>(x / 7 + y / 5 + (noise >> 28));
             if (layout.components == 3) {
-                p[1] = static_cast<JSAMPLE>((x ^ y) >> 3);
-                p[2] = static_cast<JSAMPLE>(y * 3 - x);
+                p[1] = static_cast<std::uint8_t>((x ^ y) >> 3);
+                p[2] = static_cast<std::uint8_t>(y * 3 - x);
             }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+        },
+        coding);
 }
 
 // Every pixel byte of two rasters of the same size (row padding left out).
@@ -141,10 +120,14 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
     // Heights of more than 16 x 161 rows, so that whole row groups fall between two sampled rows, in each
     // sampling, coding and orientation; one small picture fitted larger than itself in both directions.
     const Layout layouts[] = {
-        {"4:2:0", 2003, 2711, 3, 2, 2, false, 0},     {"4:2:2", 2711, 2003, 3, 2, 1, false, 0},
-        {"4:4:4", 1999, 2803, 3, 1, 1, false, 0},     {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
-        {"grey", 1201, 2907, 1, 1, 1, false, 0},      {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
-        {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0}, {"small", 97, 61, 3, 2, 2, false, 0},
+        {"4:2:0", 2003, 2711, 3, 2, 2, false, 0},
+        {"4:2:2", 2711, 2003, 3, 2, 1, false, 0},
+        {"4:4:4", 1999, 2803, 3, 1, 1, false, 0},
+        {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
+        {"grey", 1201, 2907, 1, 1, 1, false, 0},
+        {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
+        {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0},
+        {"small", 97, 61, 3, 2, 2, false, 0},
     };
     TempFolder folder;
     for (const Layout& layout : layouts) {
@@ -159,8 +142,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
     // The rows after the cut come out as the library makes them up; both loads keep the same ones.
     TempFolder folder;
     const std::string path = folder.File("cut.jpg");
-    for (const Layout& layout : {Layout{"4:2:0", 1603, 2711, 3, 2, 2, false, 0},
-                                 Layout{"progressive", 1603, 2711, 3, 1, 1, true, 0}}) {
+    for (const Layout& layout :
+         {Layout{"4:2:0", 1603, 2711, 3, 2, 2, false, 0}, Layout{"progressive", 1603, 2711, 3, 1, 1, true, 0}}) {
         SCOPED_TRACE(layout.name);
         std::vector<std::uint8_t> bytes = Encode(layout);
         bytes.resize(bytes.size() * 3 / 5);

@@ -15,6 +15,18 @@ enum class FileAccess { Read, Write, ReadWrite };
 // Opens an existing file for exclusive use (no sharing on Windows). kNoFile on failure.
 FileHandle OpenExistingFile(const char* path, FileAccess access);
 
+// What stood at a path that OpenRegularFileForReading refused to open.
+enum class FileRefusal {
+    None,        // nothing refused: the system's call failed, and LastErrorText() says why
+    Folder,      // a folder
+    NotRegular,  // a FIFO, a device, a socket: anything that is not a file on disk
+};
+
+// Opens an existing file for reading, for exclusive use (no sharing on Windows), only when it is a regular file
+// on disk; anything else is refused without ever waiting on it (a FIFO with no writer does not block).
+// kNoFile on failure, with refusal saying why.
+FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal);
+
 // Creates a file for writing, replacing any file of that name, for exclusive use. kNoFile on failure.
 FileHandle CreateFileForWriting(const char* path);
 
@@ -34,6 +46,12 @@ bool GetFileSize(FileHandle file, std::uint64_t& size);
 void CloseFile(FileHandle file);
 
 bool FileExists(const char* path);
+
+// A key for the file that path names: two paths get the same key when they name the same file. An existing
+// file (or folder) is known by its device and file number, whatever the spelling or the symlinks that reach it; a file still to be made by its folder and its name (on Windows by its full path name, in any case
+// and with '/' or '\\').
+std::string FileIdentity(const char* path);
+
 bool DeleteFileAt(const char* path);
 
 // Makes one folder level; false when it could not be made, also when it exists already.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -17,6 +18,36 @@ FileHandle OpenExistingFile(const char* path, FileAccess access) {
     int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
     int fd = ::open(path, flags | O_CLOEXEC);
     return fd < 0 ? kNoFile : fd;
+}
+
+FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
+    refusal = FileRefusal::None;
+    const auto refuse = [&refusal](const struct stat& st) {
+        refusal = S_ISDIR(st.st_mode) ? FileRefusal::Folder : FileRefusal::NotRegular;
+        return kNoFile;
+    };
+    // Looked at before it is opened, so that no FIFO or device is ever opened; and again once open, as the name
+    // may have been given to something else in between (the open does not wait, whatever it finds).
+    struct stat st {};
+    if (::stat(path, &st) != 0)
+        return kNoFile;
+    if (!S_ISREG(st.st_mode))
+        return refuse(st);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return kNoFile;
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(st);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return kNoFile;
+    }
+    return fd;
 }
 
 FileHandle CreateFileForWriting(const char* path) {
@@ -80,6 +111,20 @@ void CloseFile(FileHandle file) {
 bool FileExists(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FileIdentity(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) == 0)
+        return "file " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+    // Not there yet: the folder it would be made in, by its own identity, and the name in it.
+    const std::string text = path;
+    const std::size_t slash = text.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    if (::stat(folder.c_str(), &st) == 0)
+        return "name " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+               text.substr(slash == std::string::npos ? 0 : slash + 1);
+    return "path " + text;
 }
 
 bool DeleteFileAt(const char* path) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -21,6 +23,27 @@ FileHandle OpenExistingFile(const char* path, FileAccess access) {
                    : access == FileAccess::Write ? GENERIC_WRITE
                                                  : GENERIC_READ | GENERIC_WRITE;
     return FromHandle(CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
+    refusal = FileRefusal::None;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return kNoFile;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        refusal = FileRefusal::Folder;
+        return kNoFile;
+    }
+    // Opening a pipe or a device does not wait; what it gave is looked at before anything is read.
+    const HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return kNoFile;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        refusal = FileRefusal::NotRegular;
+        return kNoFile;
+    }
+    return FromHandle(file);
 }
 
 FileHandle CreateFileForWriting(const char* path) {
@@ -65,6 +88,33 @@ void CloseFile(FileHandle file) {
 bool FileExists(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string FileIdentity(const char* path) {
+    // Attributes only: no sharing is asked for, so a file open elsewhere is still known by its number.
+    const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        const BOOL known = GetFileInformationByHandle(file, &information);
+        CloseHandle(file);
+        if (known)
+            return "file " + std::to_string(information.dwVolumeSerialNumber) + " " +
+                   std::to_string(information.nFileIndexHigh) + " " + std::to_string(information.nFileIndexLow);
+    }
+    // Not there yet: the full path name, one separator and one case for every spelling of it.
+    char full[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    std::string name = length > 0 && length < sizeof full ? std::string(full, length) : std::string(path);
+    for (char& c : name)
+        c = c == '/' ? '\\' : c;
+    if (!name.empty()) {
+        std::string upper(name.size(), '\0');
+        if (LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()), &upper[0],
+                         static_cast<int>(upper.size())) == static_cast<int>(name.size()))
+            name = upper;
+    }
+    return "name " + name;
 }
 
 bool DeleteFileAt(const char* path) {

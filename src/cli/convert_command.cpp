@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "cli/convert_options.h"
 #include "cli/grey_png.h"
@@ -61,6 +61,17 @@ bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes, std::s
     return false;
 }
 
+// Writes path through its temporary file (WriteReplacing); a failure names path, the file the user asked for,
+// where the writer named the temporary file it was given.
+bool WriteOutput(const std::string& path, const platform::FileWriter& write, std::string& error) {
+    if (platform::WriteReplacing(path, write, error))
+        return true;
+    const std::string temporary = "\"" + path + ".tmp\"";
+    if (const std::size_t at = error.find(temporary); at != std::string::npos)
+        error.replace(at, temporary.size(), "\"" + path + "\"");
+    return false;
+}
+
 // The window as the handheld shows it: each packed level back to 0 (black) .. 255 (white), one byte a pixel.
 std::vector<std::uint8_t> PreviewPixels(const std::vector<std::uint8_t>& packed, std::int16_t depth) {
     const int levels_per_byte = 8 / depth;
@@ -90,8 +101,19 @@ bool WritePreview(const std::string& path,
     }
     const std::vector<std::uint8_t> png =
         EncodeGreyPng(image_file::kPictureSide, image_file::kPictureSide, PreviewPixels(packed, depth));
-    return platform::WriteReplacing(
+    return WriteOutput(
         path, [&](const char* temporary, std::string& failure) { return WriteBytes(temporary, png, failure); }, error);
+}
+
+// The photo, open for reading when it is a regular file; kNoFile with reason when it is not, or cannot be opened.
+platform::FileHandle OpenPhoto(const std::string& photo, std::string& reason) {
+    platform::FileRefusal refusal = platform::FileRefusal::None;
+    const platform::FileHandle file = platform::OpenRegularFileForReading(photo.c_str(), refusal);
+    if (file == platform::kNoFile)
+        reason = refusal == platform::FileRefusal::Folder       ? "is a folder"
+                 : refusal == platform::FileRefusal::NotRegular ? "is not a regular file"
+                                                                : "cannot open: " + platform::LastErrorText();
+    return file;
 }
 
 // Converts one photo; false with reason (without the photo's path) when it fails.
@@ -118,8 +140,10 @@ bool ConvertPhoto(const std::string& photo,
     std::int32_t height = 0;
     FittedLoad load = FittedLoad::Unreadable;
     {
-        platform::ScopedFile file(platform::OpenExistingFile(photo.c_str(), platform::FileAccess::Read));
-        const bool converted = file.IsOpen() && picture.SetColourPicture([&](CRasterImage& colour) {
+        platform::ScopedFile file(OpenPhoto(photo, reason));
+        if (!file.IsOpen())
+            return false;
+        const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             load = LoadJpegFitted(file.Get(), colour, width, height);
             return load == FittedLoad::Loaded;
         });
@@ -150,7 +174,7 @@ bool ConvertPhoto(const std::string& photo,
     };
     // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
     const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
-    if (keep_file && !platform::WriteReplacing(output, write_image, reason))
+    if (keep_file && !WriteOutput(output, write_image, reason))
         return false;
     if (queue) {
         const std::lock_guard<std::mutex> held(queue_lock);
@@ -175,6 +199,33 @@ bool ConvertPhoto(const std::string& photo,
     return true;
 }
 
+// The files a run writes must each be a file of their own: none of them is a photo, the note file or another
+// file of the run, however it is spelled (FileIdentity: symlinks followed, and on Windows in any case). False,
+// with the reason naming both, before anything is written. Photos may repeat as long as their files differ; the
+// HotSync queue's temporary file is the queue's own.
+bool CheckFilesApart(const ConvertOptions& options, bool keep_file, std::string& error) {
+    std::unordered_map<std::string, std::string> files;  // identity -> what the file is, for the message
+    for (const std::string& photo : options.photos)
+        files.emplace(platform::FileIdentity(photo.c_str()), "the photo \"" + photo + "\"");
+    if (!options.note_file.empty())
+        files.emplace(platform::FileIdentity(options.note_file.c_str()), "the note file \"" + options.note_file + "\"");
+
+    const auto add_output = [&](const std::string& path, const std::string& what) {
+        const auto [file, added] = files.emplace(platform::FileIdentity(path.c_str()), what);
+        if (!added)
+            error = what + " is also " + file->second + ": refusing to write it";
+        return added;
+    };
+    const bool named = !options.output.empty();  // -o: the one photo's file, as given
+    for (std::size_t i = 0; keep_file && i < options.photos.size(); ++i) {
+        const std::string& photo = options.photos[i];
+        const std::string output = named ? options.output : OutputPathFor(photo, options.output_dir);
+        if (!add_output(output, "the output \"" + output + "\"" + (named ? "" : " of \"" + photo + "\"")))
+            return false;
+    }
+    return options.preview.empty() || add_output(options.preview, "the preview \"" + options.preview + "\"");
+}
+
 // What one photo of a batch printed, kept until the photos before it have printed theirs.
 struct PhotoReport {
     std::string out;    // the progress line
@@ -191,21 +242,9 @@ struct PhotoContext {
 };
 thread_local PhotoContext t_photo;
 
-// Where a photo's file goes, as one name for every spelling of it: two photos of a batch that write the same
-// file are converted one after the other, in the order of the command line.
-std::string OutputKey(const std::string& photo, const ConvertOptions& options) {
-    std::string key = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
-#ifdef _WIN32
-    std::replace(key.begin(), key.end(), '/', '\\');
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-#endif
-    return key;
-}
-
 // Converts the photos of options, options.jobs (or as many as there are processors) at a time, each by one
 // thread. Every photo's lines are printed in the order of the command line, as a run of one photo after the
-// other prints them; the files are the same too.
+// other prints them; the files are the same too, as no two photos write the same file (CheckFilesApart).
 int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostream& out, std::ostream& err) {
     const std::vector<std::string>& photos = options.photos;
     std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::thread::hardware_concurrency();
@@ -218,29 +257,12 @@ int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostrea
             t_photo.report->err += *t_photo.photo + ": " + caption + ": " + text + "\n";
     });
 
-    // A photo waits for the last photo before it that writes the same file.
-    std::vector<std::size_t> after(photos.size(), SIZE_MAX);
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        const std::string key = OutputKey(photos[i], options);
-        for (std::size_t j = i; j-- > 0;) {
-            if (OutputKey(photos[j], options) == key) {
-                after[i] = j;
-                break;
-            }
-        }
-    }
-
     std::vector<PhotoReport> reports(photos.size());
     std::mutex lock;  // guards every report's done and the queue
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        // Photos are taken in the order of the command line, so a photo waited for is already being converted.
         for (std::size_t i; (i = next++) < photos.size();) {
-            if (after[i] != SIZE_MAX) {
-                std::unique_lock<std::mutex> held(lock);
-                finished.wait(held, [&] { return reports[after[i]].done; });
-            }
             PhotoReport& report = reports[i];
             t_photo = {&photos[i], &report};
             std::ostringstream progress;
@@ -320,6 +342,13 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 #endif
     if (options.list_users)
         return ListHotSyncUsers(out, err);
+
+    // Queued for HotSync, the files stay beside the photos only when -o or -d asks for them.
+    const bool keep_file = !options.hotsync_user || !options.output.empty() || !options.output_dir.empty();
+    if (!CheckFilesApart(options, keep_file, error)) {
+        err << "tavirel-convert: " << error << '\n';
+        return 2;
+    }
 
     // An unknown user is an error before any photo is touched.
     HotSyncQueue hotsync;

@@ -66,7 +66,13 @@ bool CheckNoteLength(const std::string& option, const std::string& note, std::st
 // A note file is small by nature; a file of more than twice 255 bytes cannot shrink to 255 by losing its CRs.
 bool ReadNoteFile(const std::string& path, std::string& note, std::string& error) {
     constexpr std::uint64_t kLargestNoteFile = 2 * image_file::kNoteMaxLength;
-    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    platform::FileRefusal refusal = platform::FileRefusal::None;
+    platform::ScopedFile file(platform::OpenRegularFileForReading(path.c_str(), refusal));
+    if (refusal != platform::FileRefusal::None) {
+        error = "--note-file \"" + path + "\" " +
+                (refusal == platform::FileRefusal::Folder ? "is a folder" : "is not a regular file");
+        return false;
+    }
     std::uint64_t size = 0;
     if (!file.IsOpen() || !platform::GetFileSize(file.Get(), size)) {
         error = "--note-file cannot read \"" + path + "\": " + platform::LastErrorText();
@@ -200,6 +206,8 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
                     return ParseOutcome::Error;
             } else if (!ReadNoteFile(*value, options.note, error)) {
                 return ParseOutcome::Error;
+            } else {
+                options.note_file = *value;
             }
         } else {
             options.preview = *value;

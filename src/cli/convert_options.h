@@ -19,6 +19,7 @@ struct ConvertOptions {
     bool pan_center = false;           // --pan center
     std::optional<std::string> title;  // absent: the photo's own file name
     std::string note;                  // at most 255 bytes, line feeds between lines
+    std::string note_file;             // --note-file: the file the note was read from
     std::string preview;               // --preview: PNG path, one photo only
     bool quiet = false;
     std::int32_t jobs = 0;             // -j: photos converted at once; 0 for the number of processors

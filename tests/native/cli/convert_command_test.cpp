@@ -243,7 +243,8 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     EXPECT_NE(run.err.find(wrong_type + ": The file type isn't right.  Please only open JPEG files.\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(missing + ": " + reading_error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(missing + ": cannot open: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(missing + ": " + reading_error), std::string::npos) << run.err;
 
     const std::string first_out = (std::filesystem::path(out_dir) / "first.prc").string();
     const std::string last_out = (std::filesystem::path(out_dir) / "Last.prc").string();
@@ -269,18 +270,13 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FilesIn(const std
 }
 
 TEST_F(ConvertCommand, JobsPrintAndWriteWhatOnePhotoAtATimeDoes) {
-    // Photos of different sizes, so that they finish out of order, with failures among them and two photos that
-    // write the same file (the later one's must stand, as one at a time).
+    // Photos of different sizes, so that they finish out of order, with failures among them.
     std::vector<std::string> photos;
     for (int i = 0; i < 9; ++i)
         photos.push_back(AddPhoto("photo" + std::to_string(i) + ".jpg", 1200 - 120 * i, 200 + 37 * i));
     const std::string not_jpeg = folder_.File("pretend.jpg");
     WriteBytes(not_jpeg, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0});
-    std::filesystem::create_directory(folder_.File("again"));
-    const std::string same_name = folder_.File("again/photo2.jpg");
-    WriteBytes(same_name, Photo(333, 444));
     photos.insert(photos.begin() + 3, {not_jpeg, folder_.File("missing.jpg"), folder_.File("photo.gif")});
-    photos.push_back(same_name);
 
     std::vector<RunResult> runs;
     std::vector<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>> files;
@@ -294,7 +290,7 @@ TEST_F(ConvertCommand, JobsPrintAndWriteWhatOnePhotoAtATimeDoes) {
     }
     EXPECT_EQ(runs[0].code, 1);
     ASSERT_EQ(files[0].size(), 9u);
-    Reference(same_name, "photo2", "", {127, 127, true, 0});
+    Reference(photos[2], "photo2", "", {127, 127, true, 0});
     EXPECT_EQ(files[0][2].first, "photo2.prc");
     EXPECT_EQ(files[0][2].second, reference_);
     for (std::size_t run = 1; run < runs.size(); ++run) {
@@ -320,7 +316,8 @@ TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {
     std::filesystem::create_directory(output + ".tmp");
     RunResult run = Convert({photo});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find(photo + ": Cannot write \"" + output + ".tmp\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(photo + ": Cannot write \"" + output + "\": "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".tmp"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(output), old_file);
     std::filesystem::remove(output + ".tmp");
 

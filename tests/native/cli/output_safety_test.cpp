@@ -227,7 +227,10 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
         {{"--preview", "@none/p.png", "@p.jpg"}, 1, "@p.jpg: Cannot write \"@none/p.png\": ", ""},
 #ifndef _WIN32
         {{"@null.jpg", "@p.jpg"}, 1, "@null.jpg: is not a regular file\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
-        {{"--note-file", "/dev/null", "@p.jpg"}, 2, "tavirel-convert: --note-file \"/dev/null\" is not a regular file\n", ""},
+        {{"--note-file", "/dev/null", "@p.jpg"},
+         2,
+         "tavirel-convert: --note-file \"/dev/null\" is not a regular file\n",
+         ""},
 #endif
     };
     for (const Case& c : cases) {

@@ -127,6 +127,7 @@ struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager error;
     jpeg_progress_mgr progress;
+    bool read_to_end;  // the streaming load reads the data of the rows after the last sampled one too
 };
 
 // Destroys the decompression object on every way out of LoadJpeg.
@@ -254,6 +255,13 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
             ++j;
         } while (j < height && static_cast<JDIMENSION>(rows(j)) == wanted);
     }
+    // Skipping every row left at once ends the decode without reading their data; to see every warning, skip
+    // all but the last (the skipped rows' data is still read) and read that one.
+    if (decoder.read_to_end && cinfo.output_scanline < cinfo.output_height) {
+        if (cinfo.output_height - cinfo.output_scanline > 1)
+            jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline - 1);
+        jpeg_read_scanlines(&cinfo, buffer_rows, 1);
+    }
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline);
     jpeg_finish_decompress(&cinfo);
@@ -284,6 +292,7 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
         *warned = false;
     Decoder decoder{};
     PrepareDecoder(decoder);
+    decoder.read_to_end = warned != nullptr;
     DecoderCleanup cleanup(decoder);
 
     if (!ReadHeader(decoder, file))

@@ -39,7 +39,8 @@ enum class FittedLoad {
 // library (no inverse DCT, upsampling or colour conversion of whole skipped row groups), and no full-size
 // picture exists. width and height receive the photo's own size once its header is read. The library's
 // messages go where LoadJpeg's go; the warnings of a damaged end of the file may be missed when the sampling
-// reads none of its rows. warned is LoadJpeg's.
+// reads none of its rows, unless warned is given: then the data after the last sampled row is read too, so
+// that warned tells what it tells for LoadJpeg.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,

@@ -197,15 +197,22 @@ TEST_F(LoadLimits, HundredScansGiveThePictureOfTwo) {
 
 TEST_F(LoadLimits, BothLoadsTellWhetherTheLibraryWarned) {
     const std::vector<std::uint8_t> whole = Colour(96, 96, false);
-    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t keep) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    };
     for (const Outcome& outcome : {Desktop(whole), Streaming(whole)}) {
         EXPECT_TRUE(outcome.loaded);
         EXPECT_FALSE(outcome.warned);
     }
-    for (const Outcome& outcome : {Desktop(cut), Streaming(cut)}) {
-        EXPECT_TRUE(outcome.loaded);
-        EXPECT_TRUE(outcome.warned);
-        EXPECT_EQ(outcome.messages, std::vector<std::string>{"Premature end of JPEG file"});
+    // Cut in the middle; and cut in the last rows of a 3000 x 3000 picture, which the streaming load's sampling
+    // (its last sampled row is 2981) does not read, yet must see when asked for the warnings.
+    const std::vector<std::uint8_t> tall = Grey(3000, 3000);
+    for (const auto& bytes : {cut(whole, whole.size() / 2), cut(tall, tall.size() - tall.size() / 1000)}) {
+        for (const Outcome& outcome : {Desktop(bytes), Streaming(bytes)}) {
+            EXPECT_TRUE(outcome.loaded);
+            EXPECT_TRUE(outcome.warned);
+            EXPECT_EQ(outcome.messages, std::vector<std::string>{"Premature end of JPEG file"});
+        }
     }
 }
 

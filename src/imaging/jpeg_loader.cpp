@@ -26,8 +26,8 @@ constexpr const char* kLibraryCaption = "JPEG Library Error";
 
 // libjpeg's memory manager is told the most it may take, as a second line behind the size check: the
 // whole-image coefficient buffers of the largest picture allowed (three components at full size, two bytes a
-// coefficient) and room for the tables and row buffers. Past it the library gives up with its own error instead
-// of allocating.
+// coefficient) and room for the tables and row buffers. Past it the library gives up with its own error
+// ("Backing store not supported") instead of allocating.
 constexpr long kLibraryMemory = static_cast<long>(kLargestJpegPixels * 3 * sizeof(JCOEF) + 64 * 1024 * 1024);
 
 // The messages this program adds to the library's own, raised and shown the same way.

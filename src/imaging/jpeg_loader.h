@@ -8,17 +8,17 @@
 #include "platform/file_handle.h"
 
 // The largest picture either load opens: 160 megapixels. The largest camera photos have about 150 (14204 x
-// 10652), so no photo is turned away, while what the limit allows stays within a 32-bit process: the desktop
+// 10652), so no photo is turned away, while what the limit allows fits the 2 GB of a 32-bit process: the desktop
 // program's raster of 160 megapixels is 640 MB, and libjpeg's coefficient buffers of a progressive file at most
 // 960 MB (three full-size components). A frame that claims more (a few bytes can claim 32767 x 32767, 4 GB of
-// raster) is refused with a message naming its size before anything is allocated for it. Below the limit, a
-// picture whose memory cannot be had still fails, as before: the raster silently, the library with its own
-// message.
+// raster) is refused with a message naming its size before anything is allocated for it. Whether a block that
+// large can be had depends on the process (under Wine the desktop program finds about 560 MB in one piece); a
+// picture whose memory cannot be had fails as before, the raster silently, the library with its own message.
 constexpr std::uint64_t kLargestJpegPixels = 160000000;
 
 // The most scans a file may have. A progressive photo has about 10; a hundred leaves room for any encoder's
 // script. Each scan walks the whole frame's blocks even when it holds no data, so a file of nothing but empty
-// scans costs up to a hundred passes over the frame before it is refused: about 3 seconds more at the largest
+// scans costs up to a hundred passes over the frame before it is refused: about 4 seconds more at the largest
 // picture allowed.
 constexpr int kMostJpegScans = 100;
 

@@ -274,8 +274,8 @@ TEST_F(ConvertCommand, PictureBombsAndScanFloodsFailWithTheirOwnLine) {
         {"baseline.jpg", testing_support::WithFrameSize(Photo(16, 16), 32767, 32767), bomb_text},
         {"progressive.jpg",
          testing_support::WithFrameSize(
-             testing_support::EncodeJpeg(16, 16, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 77; },
-                                         progressive),
+             testing_support::EncodeJpeg(
+                 16, 16, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 77; }, progressive),
              32767, 32767),
          bomb_text},
         {"flood.jpg", testing_support::EncodeRepeatedScans(64, 64, 101),
@@ -297,7 +297,8 @@ TEST_F(ConvertCommand, PictureBombsAndScanFloodsFailWithTheirOwnLine) {
 TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
     const std::vector<std::uint8_t> whole = Photo(320, 240);
     const std::string cut = folder_.File("cut.jpg");
-    WriteBytes(cut, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+    WriteBytes(cut,
+               std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
     const std::string output = folder_.File("cut.prc");
     const std::string preview = folder_.File("cut.png");
     const std::vector<std::uint8_t> old_file(3000, 0x42);
@@ -313,9 +314,8 @@ TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
     // same batch still converts.
     WriteBytes(output, old_file);
     const std::string sound = AddPhoto("sound.jpg");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--strict", "--preview", preview, cut},
-          std::vector<std::string>{"--strict", "-j", "2", cut, sound}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--strict", "--preview", preview, cut},
+                                                 std::vector<std::string>{"--strict", "-j", "2", cut, sound}}) {
         run = Convert(args);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, warning + cut +
@@ -328,7 +328,8 @@ TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
 
     // A cut in the last rows, which the sampling of a 3000 x 3000 photo does not read, fails it too.
     const std::vector<std::uint8_t> large = Photo(3000, 3000);
-    WriteBytes(cut, std::vector<std::uint8_t>(large.begin(), large.end() - static_cast<std::ptrdiff_t>(large.size() / 1000)));
+    WriteBytes(
+        cut, std::vector<std::uint8_t>(large.begin(), large.end() - static_cast<std::ptrdiff_t>(large.size() / 1000)));
     run = Convert({"--strict", cut});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;

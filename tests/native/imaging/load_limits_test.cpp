@@ -72,8 +72,8 @@ class LoadLimits : public ::testing::Test {
         CRasterImage colour;
         Outcome outcome;
         outcome.warned = true;
-        outcome.loaded = LoadJpegFitted(file.Get(), colour, outcome.width, outcome.height, &outcome.warned) ==
-                         FittedLoad::Loaded;
+        outcome.loaded =
+            LoadJpegFitted(file.Get(), colour, outcome.width, outcome.height, &outcome.warned) == FittedLoad::Loaded;
         outcome.messages = Texts(recorder);
         outcome.picture = colour.IsValid();
         return outcome;
@@ -175,9 +175,10 @@ TEST_F(LoadLimits, AFileOfMoreThan100ScansIsRefusedAndOneOf100Decodes) {
         const Outcome streaming = Streaming(bytes);
         for (const Outcome& outcome : {desktop, streaming}) {
             EXPECT_FALSE(outcome.loaded);
-            EXPECT_EQ(outcome.messages,
-                      std::vector<std::string>{
-                          "The JPEG file has more than 100 scans; photos have about 10, so it is not read any further."});
+            EXPECT_EQ(
+                outcome.messages,
+                std::vector<std::string>{
+                    "The JPEG file has more than 100 scans; photos have about 10, so it is not read any further."});
         }
         EXPECT_FALSE(streaming.picture);
     }

@@ -89,7 +89,8 @@ package_step() {
     return 1
 }
 
-# Every fuzz_* program in build/fuzz/bin, in parallel, each with its seeds from tests/fuzz/corpus/<program>/.
+# Every fuzz_* program in build/fuzz/bin, in parallel, each with its seeds from tests/fuzz/corpus/<program>/ and
+# those the fuzz build copies into build/fuzz/seeds/<program>/.
 run_fuzz() {
     echo "==== fuzz: configure and build"
     if ! cmake --preset fuzz >"$LOGS/configure-fuzz.log" 2>&1 ||
@@ -114,9 +115,14 @@ run_fuzz() {
         work="build/fuzz/corpus/$name"
         seeds="tests/fuzz/corpus/$name"
         mkdir -p "$work" "build/fuzz/artifacts"
-        local args=("-max_total_time=$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        # The JPEG load's costliest input within its limits (160 megapixels, 100 scans) takes about 20 s in this
+        # build, and 1.6 GB; a frame beyond them still asks for more memory than the limit at once.
+        local timeout=10
+        [[ $name == fuzz_jpeg_load ]] && timeout=60
+        local args=("-max_total_time=$FUZZ_SECONDS" "-timeout=$timeout" -rss_limit_mb=2048 -print_final_stats=1
             "-artifact_prefix=build/fuzz/artifacts/$name-" "$work")
         [[ -d $seeds ]] && args+=("$seeds")
+        [[ -d build/fuzz/seeds/$name ]] && args+=("build/fuzz/seeds/$name")
         "$t" "${args[@]}" >"$LOGS/$name.log" 2>&1 </dev/null &
         pids+=($!)
         names+=("$name")

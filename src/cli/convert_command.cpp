@@ -139,12 +139,14 @@ bool ConvertPhoto(const std::string& photo,
     std::int32_t width = 0;
     std::int32_t height = 0;
     FittedLoad load = FittedLoad::Unreadable;
+    bool warned = false;
     {
         platform::ScopedFile file(OpenPhoto(photo, reason));
         if (!file.IsOpen())
             return false;
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
-            load = LoadJpegFitted(file.Get(), colour, width, height);
+            // Asked for its warnings, the load also reads the data after the last row the sampling reads.
+            load = LoadJpegFitted(file.Get(), colour, width, height, options.strict ? &warned : nullptr);
             return load == FittedLoad::Loaded;
         });
         if (!converted) {
@@ -154,6 +156,11 @@ bool ConvertPhoto(const std::string& photo,
                            "memory).";
             return false;
         }
+    }
+    // The library's warning is already on its line; this one says what it costs.
+    if (options.strict && warned) {
+        reason = "--strict: the JPEG library warned about this photo, so nothing was written for it";
+        return false;
     }
 
     const std::int32_t limit = picture.GetPanLimit();

@@ -21,6 +21,8 @@ const char* const kConvertUsage =
     "  --note-file FILE         the note from a file (CR LF becomes LF)\n"
     "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
     "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
+    "  --strict                 a warning of the JPEG library (a cut or damaged file) fails that photo:\n"
+    "                           nothing is written for it\n"
     "  -j, --jobs N             convert N photos at a time, 1 to 64 (default: the number of processors);\n"
     "                           the lines and the files are those of -j 1\n"
     "  --list-users             list the desktop's HotSync users, INDEX ID NAME INSTALL FOLDER (Windows)\n"
@@ -118,6 +120,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             return ParseOutcome::Version;
         if (option == "-q" || option == "--quiet") {
             options.quiet = true;
+            continue;
+        }
+        if (option == "--strict") {
+            options.strict = true;
             continue;
         }
         if (option == "--list-users") {

@@ -1,5 +1,5 @@
-// The one place that talks to libjpeg: file source, error manager with a recovery point, scanline copy, and the
-// streaming load that keeps only the sampled rows.
+// The one place that talks to libjpeg: file source, error manager with a recovery point, the limits of size and
+// scans, scanline copy, and the streaming load that keeps only the sampled rows.
 //
 // The recovery point is a setjmp in each of the small functions that call into the library. Their frames hold
 // nothing with a destructor, so the longjmp out of the library skips no C++ clean-up; every object that must be
@@ -23,6 +23,24 @@ namespace {
 
 constexpr std::uint32_t kInputBufferSize = 4096;
 constexpr const char* kLibraryCaption = "JPEG Library Error";
+
+// libjpeg's memory manager is told the most it may take, as a second line behind the size check: the
+// whole-image coefficient buffers of the largest picture allowed (three components at full size, two bytes a
+// coefficient) and room for the tables and row buffers. Past it the library gives up with its own error
+// ("Backing store not supported") instead of allocating.
+constexpr long kLibraryMemory = static_cast<long>(kLargestJpegPixels * 3 * sizeof(JCOEF) + 64 * 1024 * 1024);
+
+// The messages this program adds to the library's own, raised and shown the same way.
+enum AddedMessage {
+    kFirstAddedMessage = 1000,
+    kPictureTooLarge = kFirstAddedMessage,
+    kTooManyScans,
+    kLastAddedMessage = kTooManyScans,
+};
+const char* const kAddedMessages[] = {
+    "The picture is %d x %d pixels (%d.%d megapixels); photos of up to %d megapixels can be opened.",
+    "The JPEG file has more than %d scans; photos have about 10, so it is not read any further.",
+};
 
 // The library's standard error manager extended by the recovery point that error_exit returns to.
 struct ErrorManager {
@@ -108,6 +126,8 @@ void InstallFileSource(j_decompress_ptr cinfo, platform::FileHandle file) {
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager error;
+    jpeg_progress_mgr progress;
+    bool read_to_end;  // the streaming load reads the data of the rows after the last sampled one too
 };
 
 // Destroys the decompression object on every way out of LoadJpeg.
@@ -122,12 +142,49 @@ private:
     Decoder& decoder_;
 };
 
+// Called by the library before each step of its work; stops a file that goes on past kMostJpegScans scans. A
+// multi-scan file's scans are all read into the coefficient buffers inside jpeg_start_decompress, which calls
+// this before each step, so the scan after the last one allowed is refused as soon as its header is read.
+void CheckScans(j_common_ptr common) {
+    const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > kMostJpegScans)
+        ERREXIT1(cinfo, kTooManyScans, kMostJpegScans);
+}
+
+// The library's limits, set on the decompression object as soon as it exists (jpeg_create_decompress clears
+// the progress monitor and sets up the memory manager).
+void InstallLimits(Decoder& decoder) {
+    decoder.cinfo.mem->max_memory_to_use = kLibraryMemory;
+    decoder.progress = {};
+    decoder.progress.progress_monitor = CheckScans;
+    decoder.cinfo.progress = &decoder.progress;
+}
+
+// Refuses, before anything is allocated for it, a picture above kLargestJpegPixels: the size the frame
+// claims, whatever data follows, sets what the raster and the library's buffers will take.
+void CheckPictureSize(j_decompress_ptr cinfo) {
+    const std::uint64_t pixels = std::uint64_t{cinfo->image_width} * cinfo->image_height;
+    if (pixels <= kLargestJpegPixels)
+        return;
+    // In tenths of a megapixel, rounded up, so a picture just over the limit never reads as at it.
+    const std::uint64_t tenths = (pixels + 99999) / 100000;
+    cinfo->err->msg_code = kPictureTooLarge;
+    cinfo->err->msg_parm.i[0] = static_cast<int>(cinfo->image_width);
+    cinfo->err->msg_parm.i[1] = static_cast<int>(cinfo->image_height);
+    cinfo->err->msg_parm.i[2] = static_cast<int>(tenths / 10);
+    cinfo->err->msg_parm.i[3] = static_cast<int>(tenths % 10);
+    cinfo->err->msg_parm.i[4] = static_cast<int>(kLargestJpegPixels / 1000000);
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
 bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_create_decompress(&decoder.cinfo);
+    InstallLimits(decoder);
     InstallFileSource(&decoder.cinfo, file);
     jpeg_read_header(&decoder.cinfo, TRUE);
+    CheckPictureSize(&decoder.cinfo);
     return true;
 }
 
@@ -198,6 +255,13 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
             ++j;
         } while (j < height && static_cast<JDIMENSION>(rows(j)) == wanted);
     }
+    // Skipping every row left at once ends the decode without reading their data; to see every warning, skip
+    // all but the last (the skipped rows' data is still read) and read that one.
+    if (decoder.read_to_end && cinfo.output_scanline < cinfo.output_height) {
+        if (cinfo.output_height - cinfo.output_scanline > 1)
+            jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline - 1);
+        jpeg_read_scanlines(&cinfo, buffer_rows, 1);
+    }
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline);
     jpeg_finish_decompress(&cinfo);
@@ -210,15 +274,25 @@ void PrepareDecoder(Decoder& decoder) {
     decoder.cinfo.err = jpeg_std_error(&decoder.error.pub);
     decoder.error.pub.error_exit = ExitToRecoveryPoint;
     decoder.error.pub.output_message = PresentLibraryMessage;
+    decoder.error.pub.addon_message_table = kAddedMessages;
+    decoder.error.pub.first_addon_message = kFirstAddedMessage;
+    decoder.error.pub.last_addon_message = kLastAddedMessage;
 }
 
 constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signed
 
 }  // namespace
 
-FittedLoad LoadJpegFitted(platform::FileHandle file, CRasterImage& colour, std::int32_t& width, std::int32_t& height) {
+FittedLoad LoadJpegFitted(platform::FileHandle file,
+                          CRasterImage& colour,
+                          std::int32_t& width,
+                          std::int32_t& height,
+                          bool* warned) {
+    if (warned)
+        *warned = false;
     Decoder decoder{};
     PrepareDecoder(decoder);
+    decoder.read_to_end = warned != nullptr;
     DecoderCleanup cleanup(decoder);
 
     if (!ReadHeader(decoder, file))
@@ -247,10 +321,14 @@ FittedLoad LoadJpegFitted(platform::FileHandle file, CRasterImage& colour, std::
         colour.Release();
         return FittedLoad::Unreadable;
     }
+    if (warned)
+        *warned = decoder.error.pub.num_warnings > 0;
     return FittedLoad::Loaded;
 }
 
-bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
+bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned) {
+    if (warned)
+        *warned = false;
     Decoder decoder{};
     PrepareDecoder(decoder);
     DecoderCleanup cleanup(decoder);
@@ -268,5 +346,9 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster) {
     if (components != 1 && components != 3)
         return false;
 
-    return DecodeRows(decoder, raster);
+    if (!DecodeRows(decoder, raster))
+        return false;
+    if (warned)
+        *warned = decoder.error.pub.num_warnings > 0;
+    return true;
 }

@@ -7,15 +7,33 @@
 #include "imaging/raster_image.h"
 #include "platform/file_handle.h"
 
+// The largest picture either load opens: 160 megapixels. The largest camera photos have about 150 (14204 x
+// 10652), so no photo is turned away, while what the limit allows fits the 2 GB of a 32-bit process: the desktop
+// program's raster of 160 megapixels is 640 MB, and libjpeg's coefficient buffers of a progressive file at most
+// 960 MB (three full-size components). A frame that claims more (a few bytes can claim 32767 x 32767, 4 GB of
+// raster) is refused with a message naming its size before anything is allocated for it. Whether a block that
+// large can be had depends on the process (under Wine the desktop program finds about 560 MB in one piece); a
+// picture whose memory cannot be had fails as before, the raster silently, the library with its own message.
+constexpr std::uint64_t kLargestJpegPixels = 160000000;
+
+// The most scans a file may have. A progressive photo has about 10; a hundred leaves room for any encoder's
+// script. Each scan walks the whole frame's blocks even when it holds no data, so a file of nothing but empty
+// scans costs up to a hundred passes over the frame before it is refused: about 4 seconds more at the largest
+// picture allowed.
+constexpr int kMostJpegScans = 100;
+
 // Decodes the JPEG read from file (an open handle, read from its current position) into raster, which must be
 // empty. Pixels come out blue, green, red, spare (255). True when the whole picture was decoded. The library's fatal
 // errors and the first warning of a decode are shown through the message presenter with the caption
-// "JPEG Library Error"; every other failure is silent and the caller shows its own message.
-bool LoadJpeg(platform::FileHandle file, CRasterImage& raster);
+// "JPEG Library Error", and so are the refusals of a picture above kLargestJpegPixels and of a file with more
+// than kMostJpegScans scans; every other failure is silent and the caller shows its own message. warned, when
+// given, tells on success whether the library warned (a damaged or cut file, decoded as far as it goes).
+bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned = nullptr);
 
 enum class FittedLoad {
     Loaded,
-    Unreadable,  // what LoadJpeg refuses: not a JPEG, a library error, a side above 32767, not grey or colour
+    Unreadable,  // what LoadJpeg refuses: not a JPEG, a library error, a side above 32767, not grey or colour,
+                 // too many pixels or scans
     CannotFit,   // a fitted side above 32767, or no memory for the colour picture
 };
 
@@ -25,5 +43,10 @@ enum class FittedLoad {
 // library (no inverse DCT, upsampling or colour conversion of whole skipped row groups), and no full-size
 // picture exists. width and height receive the photo's own size once its header is read. The library's
 // messages go where LoadJpeg's go; the warnings of a damaged end of the file may be missed when the sampling
-// reads none of its rows.
-FittedLoad LoadJpegFitted(platform::FileHandle file, CRasterImage& colour, std::int32_t& width, std::int32_t& height);
+// reads none of its rows, unless warned is given: then the data after the last sampled row is read too, so
+// that warned tells what it tells for LoadJpeg.
+FittedLoad LoadJpegFitted(platform::FileHandle file,
+                          CRasterImage& colour,
+                          std::int32_t& width,
+                          std::int32_t& height,
+                          bool* warned = nullptr);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -45,6 +46,88 @@ std::vector<std::uint8_t> EncodeJpeg(int width,
     std::vector<std::uint8_t> bytes(buffer, buffer + size);
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
+    return bytes;
+}
+
+namespace {
+
+// Where the marker segment or entropy-coded data starting at at ends: a segment by its length, the data of a scan
+// at the first marker other than a stuffed zero or a restart marker.
+std::size_t SegmentEnd(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    if (at + 4 > bytes.size() || bytes[at] != 0xFF)
+        throw std::runtime_error("no marker at " + std::to_string(at));
+    return at + 2 + (static_cast<std::size_t>(bytes[at + 2]) << 8 | bytes[at + 3]);
+}
+
+std::size_t ScanDataEnd(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    for (; at + 1 < bytes.size(); ++at) {
+        const std::uint8_t next = bytes[at + 1];
+        if (bytes[at] == 0xFF && next != 0 && (next < 0xD0 || next > 0xD7))
+            return at;
+    }
+    throw std::runtime_error("scan data without an end");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> bytes, int width, int height) {
+    // Marker segments from the start of image up to the frame header (SOF0, SOF1 or SOF2).
+    for (std::size_t at = 2; at + 9 < bytes.size(); at = SegmentEnd(bytes, at)) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            bytes[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            bytes[at + 6] = static_cast<std::uint8_t>(height);
+            bytes[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            bytes[at + 8] = static_cast<std::uint8_t>(width);
+            return bytes;
+        }
+    }
+    throw std::runtime_error("no frame header");
+}
+
+std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    // The DC coefficients, then the 63 others in full: a progressive file of two scans.
+    static const jpeg_scan_info kScript[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    cinfo.scan_info = kScript;
+    cinfo.num_scans = 2;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>(x * 3 + y * 5);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    const std::vector<std::uint8_t> two_scans(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+
+    // The second scan with its Huffman table runs from the end of the first scan's data to the end-of-image
+    // marker.
+    std::size_t at = 2;
+    while (two_scans.at(at + 1) != 0xDA)
+        at = SegmentEnd(two_scans, at);
+    const std::size_t second = ScanDataEnd(two_scans, SegmentEnd(two_scans, at));
+    const std::size_t end = two_scans.size() - 2;
+    std::vector<std::uint8_t> bytes(two_scans.begin(), two_scans.begin() + static_cast<std::ptrdiff_t>(second));
+    for (int i = 1; i < scans; ++i)
+        bytes.insert(bytes.end(), two_scans.begin() + static_cast<std::ptrdiff_t>(second),
+                     two_scans.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
     return bytes;
 }
 

@@ -46,6 +46,13 @@ std::vector<std::uint8_t> EncodeFlatJpeg(int width,
                                          std::uint8_t blue,
                                          int quality = 95);
 
+// bytes with the frame header's size changed to width x height: a tiny file that claims a large picture.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> bytes, int width, int height);
+
+// A grey progressive JPEG of width x height with scans scans: one DC scan, then the same full AC scan again and
+// again. Each repeat decodes to what the first gave, so the picture is that of a two-scan file, without a warning.
+std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans);
+
 struct ShownMessage {
     std::string text;
     std::string caption;

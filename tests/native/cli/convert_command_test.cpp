@@ -260,6 +260,83 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     EXPECT_NE(quiet.err.find(wrong_type), std::string::npos);
 }
 
+TEST_F(ConvertCommand, PictureBombsAndScanFloodsFailWithTheirOwnLine) {
+    const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
+    const std::string bomb_text =
+        "The picture is 32767 x 32767 pixels (1073.7 megapixels); photos of up to 160 megapixels can be opened.";
+    testing_support::JpegCoding progressive;
+    progressive.progressive = true;
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"baseline.jpg", testing_support::WithFrameSize(Photo(16, 16), 32767, 32767), bomb_text},
+        {"progressive.jpg",
+         testing_support::WithFrameSize(
+             testing_support::EncodeJpeg(
+                 16, 16, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 77; }, progressive),
+             32767, 32767),
+         bomb_text},
+        {"flood.jpg", testing_support::EncodeRepeatedScans(64, 64, 101),
+         "The JPEG file has more than 100 scans; photos have about 10, so it is not read any further."},
+    };
+    const std::string good = AddPhoto("good.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string photo = folder_.File(c.name);
+        WriteBytes(photo, c.bytes);
+        const RunResult run = Convert({"-q", photo, good});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, photo + ": JPEG Library Error: " + c.text + "\n" + photo + ": " + reading_error);
+        EXPECT_FALSE(std::filesystem::exists(photo.substr(0, photo.size() - 4) + ".prc"));
+        EXPECT_TRUE(std::filesystem::exists(folder_.File("good.prc")));
+    }
+}
+
+TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
+    const std::vector<std::uint8_t> whole = Photo(320, 240);
+    const std::string cut = folder_.File("cut.jpg");
+    WriteBytes(cut,
+               std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+    const std::string output = folder_.File("cut.prc");
+    const std::string preview = folder_.File("cut.png");
+    const std::vector<std::uint8_t> old_file(3000, 0x42);
+    const std::string warning = cut + ": JPEG Library Error: Premature end of JPEG file\n";
+
+    // Without --strict the cut file converts as far as it goes, with the warning.
+    RunResult run = Convert({"-o", folder_.File("loose.prc"), cut});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, warning);
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("loose.prc")));
+
+    // With it, nothing is written and an older file of that name stands; the lines say why. A sound photo of the
+    // same batch still converts.
+    WriteBytes(output, old_file);
+    const std::string sound = AddPhoto("sound.jpg");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--strict", "--preview", preview, cut},
+                                                 std::vector<std::string>{"--strict", "-j", "2", cut, sound}}) {
+        run = Convert(args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, warning + cut +
+                               ": --strict: the JPEG library warned about this photo, so nothing was written for it\n");
+        EXPECT_EQ(ReadBytes(output), old_file);
+        EXPECT_FALSE(std::filesystem::exists(output + ".tmp"));
+        EXPECT_FALSE(std::filesystem::exists(preview));
+    }
+    EXPECT_EQ(run.out, sound + ": 320 x 240 -> " + folder_.File("sound.prc") + "\n");
+
+    // A cut in the last rows, which the sampling of a 3000 x 3000 photo does not read, fails it too.
+    const std::vector<std::uint8_t> large = Photo(3000, 3000);
+    WriteBytes(
+        cut, std::vector<std::uint8_t>(large.begin(), large.end() - static_cast<std::ptrdiff_t>(large.size() / 1000)));
+    run = Convert({"--strict", cut});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+    EXPECT_EQ(ReadBytes(output), old_file);
+}
+
 // Every file in folder, by name.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FilesIn(const std::string& folder) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;

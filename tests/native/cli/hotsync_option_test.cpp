@@ -200,6 +200,18 @@ TEST_F(HotSyncOptions, TitleCannotLeaveTheTemporaryFolder) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(title.size())), title);
 }
 
+TEST_F(HotSyncOptions, StrictQueuesNothingForACutPhoto) {
+    InstallDesktop();
+    const std::vector<std::uint8_t> whole = Photo();
+    WriteBytes(photo_, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    const RunResult run = Convert({"--strict", "--hotsync", "Alice", photo_});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(photo_ + ": --strict: the JPEG library warned"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(InstallFolder("AliceF") + "beach day.prc"));
+    EXPECT_EQ(Flag("install1234"), -1);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "beach day.prc"));
+}
+
 TEST_F(HotSyncOptions, UnknownUserIsAnErrorBeforeAnyConversion) {
     InstallDesktop();
     const RunResult run = Convert({"-d", reference_.Path().string(), "--hotsync", "Carol", photo_});

@@ -131,6 +131,31 @@ TEST_F(MainDialogTest, AFileThatIsNoJpegIsAReadingError) {
     ExpectErrorBox(Window().boxes[0], ids::kReadingError);
 }
 
+// A file of a few hundred bytes whose frame claims 32767 x 32767: the size in the JPEG box, then the reading
+// error, and nothing loaded.
+TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
+    testing_support::JpegCoding progressive;
+    progressive.progressive = true;
+    const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>(x + y); };
+    for (const auto& bytes : {testing_support::EncodeJpeg(16, 16, 1, grey),
+                              testing_support::EncodeJpeg(16, 16, 1, grey, progressive)}) {
+        Window().boxes.clear();
+        libraryMessages_.messages.clear();
+        Window().LoadPicture(WriteFile("bomb.jpg", testing_support::WithFrameSize(bytes, 32767, 32767)));
+        ASSERT_EQ(libraryMessages_.messages.size(), 1u);
+        EXPECT_EQ(libraryMessages_.messages[0].text,
+                  "The picture is 32767 x 32767 pixels (1073.7 megapixels); photos of up to 160 megapixels can be "
+                  "opened.");
+        EXPECT_EQ(libraryMessages_.messages[0].caption, "JPEG Library Error");
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        ExpectErrorBox(Window().boxes[0], ids::kReadingError);
+        EXPECT_FALSE(Window().GetLoadedPicture().IsValid());
+        EXPECT_EQ(ItemText(ids::kFilePath), "");
+        EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
+        EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
+    }
+}
+
 // A 2 x 500 strip decodes, but fitted to the handheld its long side would be 40250, more than a picture can have.
 TEST_F(MainDialogTest, APictureThatCannotBeFittedIsRefusedAtLoad) {
     Window().LoadPicture(WriteJpeg("strip.jpg", 2, 500));

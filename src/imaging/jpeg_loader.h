@@ -11,9 +11,10 @@
 // 10652), so no photo is turned away, while what the limit allows fits the 2 GB of a 32-bit process: the desktop
 // program's raster of 160 megapixels is 640 MB, and libjpeg's coefficient buffers of a progressive file at most
 // 960 MB (three full-size components). A frame that claims more (a few bytes can claim 32767 x 32767, 4 GB of
-// raster) is refused with a message naming its size before anything is allocated for it. Whether a block that
-// large can be had depends on the process (under Wine the desktop program finds about 560 MB in one piece); a
-// picture whose memory cannot be had fails as before, the raster silently, the library with its own message.
+// raster) is refused with a message naming its size before anything is allocated for it. The desktop program is
+// linked large-address-aware, as a block of 640 MB is more than a 32-bit program finds in one piece below 2 GB; a
+// picture whose memory cannot be had all the same fails as before, the raster silently, the library with its own
+// message.
 constexpr std::uint64_t kLargestJpegPixels = 160000000;
 
 // The most scans a file may have. A progressive photo has about 10; a hundred leaves room for any encoder's

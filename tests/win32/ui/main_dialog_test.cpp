@@ -156,6 +156,21 @@ TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     }
 }
 
+// A picture of 160 megapixels, the most either load opens, is opened: its raster of 640 MB needs more address
+// space than a 32-bit program has below 2 GB. The file is cut after its header, so the library warns once and
+// the picture comes out grey.
+TEST_F(MainDialogTest, APictureOf160MegapixelsIsOpened) {
+    const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>(x + y); };
+    Window().LoadPicture(
+        WriteFile("large.jpg", testing_support::WithFrameSize(testing_support::EncodeJpeg(16, 16, 1, grey), 16000,
+                                                              10000)));
+    EXPECT_TRUE(Window().boxes.empty());
+    ASSERT_TRUE(Window().GetLoadedPicture().IsValid());
+    EXPECT_EQ(Window().GetLoadedPicture().GetWidth(), 16000);
+    EXPECT_EQ(Window().GetLoadedPicture().GetHeight(), 10000);
+    EXPECT_TRUE(IsWindowEnabled(Item(ids::kSave)));
+}
+
 // A 2 x 500 strip decodes, but fitted to the handheld its long side would be 40250, more than a picture can have.
 TEST_F(MainDialogTest, APictureThatCannotBeFittedIsRefusedAtLoad) {
     Window().LoadPicture(WriteJpeg("strip.jpg", 2, 500));

@@ -17,6 +17,7 @@
 
 #include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
+#include "imaging/sampled_decode.h"
 #include "platform/message_presenter.h"
 
 namespace {
@@ -183,6 +184,7 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     const std::int32_t height = colour.GetHeight();
     const handheld::NearestSampler columns(static_cast<std::int32_t>(cinfo.output_width), width);
     const handheld::NearestSampler rows(static_cast<std::int32_t>(cinfo.output_height), height);
+    sampled_decode::SkipUnsampledBlocks(&cinfo, columns, width, rows, height);
     JSAMPROW buffer_rows[1] = {row_buffer};
     std::uint8_t* out = colour.GetBits();
     for (std::int32_t j = 0; j < height;) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint32_t kInputBufferSize = 4096;
+constexpr std::uint32_t kInputBufferSize = 65536;
 constexpr const char* kLibraryCaption = "JPEG Library Error";
 
 // The library's standard error manager extended by the recovery point that error_exit returns to.
@@ -31,7 +31,8 @@ struct ErrorManager {
     std::jmp_buf recovery;  // where error_exit goes instead of returning into the library
 };
 
-// A data source reading an open operating-system file through a 4096-byte buffer.
+// A data source reading an open operating-system file through a 64 KiB buffer: a large progressive photo is
+// read in a hundred calls instead of a few thousand.
 struct FileSource {
     jpeg_source_mgr pub;          // the library's fields and methods
     platform::FileHandle file;    // the file being read, not owned

@@ -176,6 +176,8 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     // The library's extended colour space gives the raster's byte order directly, from grey files too.
     cinfo.out_color_space = JCS_EXT_BGRX;
+    // 4:2:0 and 4:2:2 files come as raw data, upsampled and converted here for the sampled pixels alone.
+    const bool raw = sampled_decode::RequestRawData(&cinfo);
     jpeg_start_decompress(&cinfo);
     // Refuse any other output rather than let the library write past the row buffer.
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
@@ -186,6 +188,12 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     const handheld::NearestSampler columns(static_cast<std::int32_t>(cinfo.output_width), width);
     const handheld::NearestSampler rows(static_cast<std::int32_t>(cinfo.output_height), height);
     sampled_decode::SkipUnsampledBlocks(&cinfo, columns, width, rows, height);
+    if (raw) {
+        if (!sampled_decode::DecodeRaw(&cinfo, columns, width, rows, height, colour.GetBits(), colour.GetStride()))
+            return false;
+        jpeg_finish_decompress(&cinfo);
+        return true;
+    }
     JSAMPROW buffer_rows[1] = {row_buffer};
     std::uint8_t* out = colour.GetBits();
     for (std::int32_t j = 0; j < height;) {

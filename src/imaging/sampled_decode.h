@@ -1,7 +1,9 @@
 // The streaming load's savings inside the JPEG library: the inverse DCT runs only on the blocks that a sampled
-// pixel depends on.
+// pixel depends on, and 4:2:0 files are upsampled and converted for the sampled pixels alone.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -22,5 +24,24 @@ bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
                          int sampled_width,
                          const handheld::NearestSampler& rows,
                          int sampled_height);
+
+// Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
+// colour conversion DecodeRaw reproduces, 4:2:0 YCbCr with the library's default (fancy) upsampling, and says
+// whether it did. Every other file keeps the library's own output of whole rows (4:2:2 would gain nothing: the
+// library skips its unsampled rows cheaply, and raw data skips none).
+bool RequestRawData(j_decompress_ptr cinfo);
+
+// After jpeg_start_decompress of a file RequestRawData took (and SkipUnsampledBlocks): reads every iMCU row as
+// raw data and makes, for the sampled pixels only, what the library's fancy upsampling and YCbCr -> BGRX
+// conversion make of them, each sampled row into every picture row j that shows it (rows(j)). picture holds
+// sampled_height rows of stride bytes, 4 bytes a pixel. False when the library gave fewer rows than asked for.
+// Library errors longjmp out of here, which holds nothing that needs a destructor.
+bool DecodeRaw(j_decompress_ptr cinfo,
+               const handheld::NearestSampler& columns,
+               int sampled_width,
+               const handheld::NearestSampler& rows,
+               int sampled_height,
+               std::uint8_t* picture,
+               std::size_t stride);
 
 }  // namespace sampled_decode

@@ -119,8 +119,12 @@ private:
 
     // A child of fork has none of the parent's threads (and its own copy of the memory); the lock is held across
     // the fork, so that the child's copy is in a known state.
-    static void LockForFork() { Instance().lock_.lock(); }
-    static void UnlockInParent() { Instance().lock_.unlock(); }
+    static void LockForFork() {
+        Instance().lock_.lock();
+    }
+    static void UnlockInParent() {
+        Instance().lock_.unlock();
+    }
     static void ForgetInChild() {
         Prefaulter& prefaulter = Instance();
         for (Helper& helper : prefaulter.helpers_)

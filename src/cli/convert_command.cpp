@@ -230,34 +230,13 @@ int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostrea
         }
     }
 
-    // Several jobs take the largest files first, a fair guess at the longest photos, so that no long photo starts
-    // last while the other threads sit idle. Photos that write the same file keep their order, each behind the
-    // first of them.
-    std::vector<std::size_t> order(photos.size());
-    for (std::size_t i = 0; i < photos.size(); ++i)
-        order[i] = i;
-    if (jobs > 1) {
-        std::vector<std::uint64_t> key(photos.size(), 0);
-        for (std::size_t i = 0; i < photos.size(); ++i) {
-            if (after[i] != SIZE_MAX) {
-                key[i] = key[after[i]];
-                continue;
-            }
-            platform::ScopedFile file(platform::OpenExistingFile(photos[i].c_str(), platform::FileAccess::Read));
-            if (!file.IsOpen() || !platform::GetFileSize(file.Get(), key[i]))
-                key[i] = 0;
-        }
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] > key[b]; });
-    }
-
     std::vector<PhotoReport> reports(photos.size());
     std::mutex lock;  // guards every report's done and the queue
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        // A photo waited for comes earlier in the order, so it is already being converted.
-        for (std::size_t taken; (taken = next++) < photos.size();) {
-            const std::size_t i = order[taken];
+        // Photos are taken in the order of the command line, so a photo waited for is already being converted.
+        for (std::size_t i; (i = next++) < photos.size();) {
             if (after[i] != SIZE_MAX) {
                 std::unique_lock<std::mutex> held(lock);
                 finished.wait(held, [&] { return reports[after[i]].done; });

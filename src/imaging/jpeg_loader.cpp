@@ -17,11 +17,12 @@
 
 #include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
+#include "imaging/sampled_decode.h"
 #include "platform/message_presenter.h"
 
 namespace {
 
-constexpr std::uint32_t kInputBufferSize = 4096;
+constexpr std::uint32_t kInputBufferSize = 65536;
 constexpr const char* kLibraryCaption = "JPEG Library Error";
 
 // libjpeg's memory manager is told the most it may take, as a second line behind the size check: the
@@ -48,7 +49,8 @@ struct ErrorManager {
     std::jmp_buf recovery;  // where error_exit goes instead of returning into the library
 };
 
-// A data source reading an open operating-system file through a 4096-byte buffer.
+// A data source reading an open operating-system file through a 64 KiB buffer: a large progressive photo is
+// read in a hundred calls instead of a few thousand.
 struct FileSource {
     jpeg_source_mgr pub;          // the library's fields and methods
     platform::FileHandle file;    // the file being read, not owned
@@ -231,6 +233,8 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     // The library's extended colour space gives the raster's byte order directly, from grey files too.
     cinfo.out_color_space = JCS_EXT_BGRX;
+    // 4:2:0 and 4:2:2 files come as raw data, upsampled and converted here for the sampled pixels alone.
+    const bool raw = sampled_decode::RequestRawData(&cinfo);
     jpeg_start_decompress(&cinfo);
     // Refuse any other output rather than let the library write past the row buffer.
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
@@ -240,6 +244,13 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     const std::int32_t height = colour.GetHeight();
     const handheld::NearestSampler columns(static_cast<std::int32_t>(cinfo.output_width), width);
     const handheld::NearestSampler rows(static_cast<std::int32_t>(cinfo.output_height), height);
+    sampled_decode::SkipUnsampledBlocks(&cinfo, columns, width, rows, height);
+    if (raw) {
+        if (!sampled_decode::DecodeRaw(&cinfo, columns, width, rows, height, colour.GetBits(), colour.GetStride()))
+            return false;
+        jpeg_finish_decompress(&cinfo);
+        return true;
+    }
     JSAMPROW buffer_rows[1] = {row_buffer};
     std::uint8_t* out = colour.GetBits();
     for (std::int32_t j = 0; j < height;) {

@@ -40,9 +40,9 @@ enum class FittedLoad {
 
 // Decodes the JPEG read from file into its fitted colour picture: colour (which must be empty) is created at
 // handheld::FitSize of the photo and holds, byte for byte, what handheld::Resample makes of LoadJpeg's raster.
-// Only the rows that the nearest sampling reads are decoded in full; the rows between them are skipped by the
-// library (no inverse DCT, upsampling or colour conversion of whole skipped row groups), and no full-size
-// picture exists. width and height receive the photo's own size once its header is read. The library's
+// Only what the nearest sampling reads is decoded in full: the inverse DCT runs on the blocks the sampled
+// pixels depend on alone, the library skips whole row groups between sampled rows, 4:2:0 files are upsampled
+// and converted for the sampled pixels alone, and no full-size picture exists. width and height receive the photo's own size once its header is read. The library's
 // messages go where LoadJpeg's go; the warnings of a damaged end of the file may be missed when the sampling
 // reads none of its rows, unless warned is given: then the data after the last sampled row is read too, so
 // that warned tells what it tells for LoadJpeg.

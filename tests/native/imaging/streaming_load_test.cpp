@@ -138,6 +138,42 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
     }
 }
 
+TEST(StreamingLoad, GivesTheDesktopPicturesAtTheEdgesOfEveryLayout) {
+    // The streaming load transforms only the blocks the sampling reads, with the neighbours the upsampling of a
+    // subsampled component reads, and upsamples 4:2:0 itself: sides one past a whole MCU (a last block of one
+    // column or row), short sides of 161 and 160 (every row and column sampled, the last ones too, at an even
+    // and at an odd index), pictures fitted larger than themselves, chroma too narrow for the library's usual
+    // upsampling, and long sides whose last sampled column falls in the last block.
+    struct Sampling {
+        const char* name;
+        int components, h_sampling, v_sampling;
+        bool progressive;
+    };
+    const Sampling samplings[] = {
+        {"4:2:0", 3, 2, 2, false},
+        {"4:2:2", 3, 2, 1, false},
+        {"4:4:4", 3, 1, 1, false},
+        {"4:1:1", 3, 4, 1, false},
+        {"1:2", 3, 1, 2, false},
+        {"grey", 1, 1, 1, false},
+        {"progressive 4:2:0", 3, 2, 2, true},
+        {"progressive 4:4:4", 3, 1, 1, true},
+    };
+    const int sizes[][2] = {{161, 161}, {160, 170}, {170, 160},  {321, 177},  {177, 321},
+                            {17, 9},    {2, 3},     {1295, 163}, {163, 1297}, {609, 433}};
+    TempFolder folder;
+    const std::string path = folder.File("photo.jpg");
+    for (const Sampling& sampling : samplings) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(sampling.name) + " " + std::to_string(size[0]) + " x " + std::to_string(size[1]));
+            testing_support::WriteBytes(
+                path, Encode(Layout{sampling.name, size[0], size[1], sampling.components, sampling.h_sampling,
+                                    sampling.v_sampling, sampling.progressive, 0}));
+            ExpectBothPathsAgree(path);
+        }
+    }
+}
+
 TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
     // The rows after the cut come out as the library makes them up; both loads keep the same ones.
     TempFolder folder;

@@ -1,0 +1,272 @@
+// The streaming load's work inside the library cut to what the sampling reads: the inverse DCT of the unsampled
+// blocks left out, and for 4:2:0 files the upsampling and colour conversion done here for the sampled pixels.
+//
+// The library runs the inverse DCT through one function pointer per component, which it chooses when an output
+// pass starts (struct jpeg_inverse_dct of its internal header, jpegint.h, which not every installation carries).
+// Both coefficient controllers of libjpeg-turbo 2 call it block by block, an iMCU row at a time, with
+// cinfo->output_iMCU_row naming the row, the output rows of block row k of a component at k * 8 rows past those
+// of block row 0, and the output column in samples. That is all this hook reads. Everything after the inverse
+// DCT (upsampling, colour conversion, the row skipping) stays the library's own, so the pixels the sampling
+// reads are its own to the bit.
+//
+// A 4:2:0 file has a sampled row in nearly every iMCU row, so skipping rows saves little there, and the library
+// upsamples every row it passes (its fancy upsampling needs the rows around). Its raw data is read instead, and
+// its fancy upsampling (a 3:1 weighting of the nearer and the farther chroma sample in each direction, the
+// edges replicated) and YCbCr conversion are done here for the sampled pixels alone, with the library's own
+// integer arithmetic; the tests hold both to the library's output.
+#include "imaging/sampled_decode.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace sampled_decode {
+namespace {
+
+// libjpeg-turbo 2.x with the libjpeg 6b interface: the layout below is the one of its jpegint.h.
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && \
+    LIBJPEG_TURBO_VERSION_NUMBER < 3000000 && JPEG_LIB_VERSION == 62
+constexpr bool kKnownLayout = true;
+#else
+constexpr bool kKnownLayout = false;
+#endif
+
+using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+
+// struct jpeg_inverse_dct as the library defines it.
+struct InverseDctModule {
+    void (*start_pass)(j_decompress_ptr);
+    InverseDct inverse_dct[MAX_COMPONENTS];
+};
+
+constexpr JDIMENSION kNoRow = ~JDIMENSION{0};
+
+struct ComponentState {
+    InverseDct library;         // the library's own method for this component
+    JSAMPARRAY block_row_zero;  // the output rows of block row 0 of the iMCU row being transformed
+    JDIMENSION imcu_row;        // that iMCU row, kNoRow before the first
+    JDIMENSION block_columns;   // the sizes of the two maps: the component's blocks across and down
+    JDIMENSION block_rows;
+    unsigned char* column_needed;  // block_columns flags
+    unsigned char* row_needed;     // block_rows flags
+};
+
+struct State {
+    ComponentState component[MAX_COMPONENTS];
+    // The library upsamples and converts whole rows, skipped blocks too, so they get defined samples; raw data is
+    // read only where the sampling looks.
+    bool fill_skipped;
+};
+
+void SampledInverseDct(j_decompress_ptr cinfo,
+                       jpeg_component_info* compptr,
+                       JCOEFPTR coefficients,
+                       JSAMPARRAY output,
+                       JDIMENSION output_column) {
+    State& all = *static_cast<State*>(cinfo->client_data);
+    ComponentState& state = all.component[compptr->component_index];
+    if (state.imcu_row != cinfo->output_iMCU_row) {
+        state.imcu_row = cinfo->output_iMCU_row;
+        state.block_row_zero = output;
+    }
+    const std::ptrdiff_t offset = output - state.block_row_zero;
+    const JDIMENSION block_column = output_column / DCTSIZE;
+    const JDIMENSION block_row =
+        state.imcu_row * static_cast<JDIMENSION>(compptr->v_samp_factor) + static_cast<JDIMENSION>(offset / DCTSIZE);
+    // Anything unexpected is transformed, which is never wrong.
+    if (offset < 0 || offset % DCTSIZE != 0 || output_column % DCTSIZE != 0 || block_column >= state.block_columns ||
+        block_row >= state.block_rows || (state.column_needed[block_column] && state.row_needed[block_row])) {
+        state.library(cinfo, compptr, coefficients, output, output_column);
+        return;
+    }
+    if (all.fill_skipped) {
+        for (int row = 0; row < DCTSIZE; ++row)
+            std::memset(output[row] + output_column, CENTERJSAMPLE, DCTSIZE);
+    }
+}
+
+// Flags, in a map of blocks (DCTSIZE samples each) of a component side of samples samples, every block holding
+// the sample that each sampled position shows, and its neighbours on both sides when the side is upsampled
+// (factor below max_factor): the library's upsampling reads one sample beyond on each side.
+void MarkNeeded(unsigned char* needed,
+                JDIMENSION blocks,
+                JDIMENSION samples,
+                const handheld::NearestSampler& sampler,
+                int sampled_length,
+                int factor,
+                int max_factor) {
+    std::memset(needed, 0, blocks);
+    const long long reach = factor == max_factor ? 0 : 1;
+    for (int i = 0; i < sampled_length; ++i) {
+        const long long centre = static_cast<long long>(sampler(i)) * factor / max_factor;
+        for (long long s = centre - reach; s <= centre + reach; ++s) {
+            if (s < 0 || s >= static_cast<long long>(samples))
+                continue;
+            const auto block = static_cast<JDIMENSION>(s / DCTSIZE);
+            if (block < blocks)
+                needed[block] = 1;
+        }
+    }
+}
+
+// The library's YCbCr -> RGB arithmetic: 16 fraction bits, constants rounded to the nearest, the red and blue
+// terms rounded on their own, the green one as the sum of its two products, each result clamped to a sample.
+constexpr int kScaleBits = 16;
+constexpr long kOneHalf = 1L << (kScaleBits - 1);
+constexpr long Fixed(double x) {
+    return static_cast<long>(x * (1L << kScaleBits) + 0.5);
+}
+
+inline std::uint8_t Clamped(int v) {
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > MAXJSAMPLE ? MAXJSAMPLE : v);
+}
+
+inline void StoreBgrx(int y, int cb, int cr, std::uint8_t* out) {
+    const long blue_difference = cb - CENTERJSAMPLE;
+    const long red_difference = cr - CENTERJSAMPLE;
+    const auto red = static_cast<int>((Fixed(1.40200) * red_difference + kOneHalf) >> kScaleBits);
+    const auto blue = static_cast<int>((Fixed(1.77200) * blue_difference + kOneHalf) >> kScaleBits);
+    const auto green = static_cast<int>(
+        ((-Fixed(0.34414)) * blue_difference + kOneHalf + (-Fixed(0.71414)) * red_difference) >> kScaleBits);
+    out[0] = Clamped(y + blue);
+    out[1] = Clamped(y + green);
+    out[2] = Clamped(y + red);
+    out[3] = 0xFF;
+}
+
+// One chroma sample of output column x from a component upsampled 2:1 both ways: near is the component row of
+// the output row's half, far the one above it (even output rows) or below it (odd ones); their 3:1 column sums
+// are weighted 3:1 again across, the nearer column 3. The first and last columns have a neighbour on one side
+// only.
+inline int Upsampled(const JSAMPLE* near, const JSAMPLE* far, JDIMENSION x, JDIMENSION width) {
+    const JDIMENSION c = x / 2;
+    const int here = 3 * near[c] + far[c];
+    if (x % 2 == 0)
+        return c == 0 ? (4 * here + 8) >> 4 : (3 * here + 3 * near[c - 1] + far[c - 1] + 8) >> 4;
+    return c + 1 == width ? (4 * here + 7) >> 4 : (3 * here + 3 * near[c + 1] + far[c + 1] + 7) >> 4;
+}
+
+}  // namespace
+
+bool RequestRawData(j_decompress_ptr cinfo) {
+    if (cinfo->jpeg_color_space != JCS_YCbCr || cinfo->num_components != 3 || cinfo->out_color_space != JCS_EXT_BGRX ||
+        !cinfo->do_fancy_upsampling || cinfo->scale_num != cinfo->scale_denom || cinfo->data_precision != 8)
+        return false;
+    const jpeg_component_info* component = cinfo->comp_info;
+    const int h = component[0].h_samp_factor;
+    const int v = component[0].v_samp_factor;
+    if (h != 2 || v != 2)
+        return false;
+    for (int ci = 1; ci < 3; ++ci) {
+        // Very narrow or short chroma takes other ways through the library's upsampling.
+        if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1 ||
+            component[ci].downsampled_width < 3 || component[ci].downsampled_height < 3)
+            return false;
+    }
+    cinfo->raw_data_out = TRUE;
+    return true;
+}
+
+bool DecodeRaw(j_decompress_ptr cinfo,
+               const handheld::NearestSampler& columns,
+               int sampled_width,
+               const handheld::NearestSampler& rows,
+               int sampled_height,
+               std::uint8_t* picture,
+               std::size_t stride) {
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    constexpr JDIMENSION luma_rows = 2 * DCTSIZE;  // per iMCU row
+    constexpr JDIMENSION chroma_rows = DCTSIZE;
+    // Two iMCU rows of every component, the one just read and the one before it: the chroma rows above and below
+    // a sampled row are never further away.
+    JSAMPARRAY planes[3];
+    for (int ci = 0; ci < 3; ++ci) {
+        const jpeg_component_info& component = cinfo->comp_info[ci];
+        planes[ci] = (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, component.width_in_blocks * DCTSIZE,
+                                                 2 * static_cast<JDIMENSION>(component.v_samp_factor) * DCTSIZE);
+    }
+    const JDIMENSION chroma_width = cinfo->comp_info[1].downsampled_width;
+    const JDIMENSION last_chroma_row = cinfo->comp_info[1].downsampled_height - 1;
+    // A component row, by its number in the component, from the two iMCU rows held.
+    const auto row_of = [&](int ci, JDIMENSION row, JDIMENSION per_imcu) {
+        return planes[ci][(row / per_imcu) % 2 * per_imcu + row % per_imcu];
+    };
+
+    int j = 0;
+    for (JDIMENSION imcu = 0; imcu < cinfo->total_iMCU_rows; ++imcu) {
+        JSAMPARRAY slot[3];
+        slot[0] = planes[0] + imcu % 2 * luma_rows;
+        slot[1] = planes[1] + imcu % 2 * chroma_rows;
+        slot[2] = planes[2] + imcu % 2 * chroma_rows;
+        if (jpeg_read_raw_data(cinfo, slot, luma_rows) != luma_rows)
+            return false;
+        while (j < sampled_height) {
+            const auto y = static_cast<JDIMENSION>(rows(j));
+            // Above the first chroma row stands the first, below the last the last.
+            const JDIMENSION near = y / 2;
+            const JDIMENSION far =
+                y % 2 == 0 ? (near == 0 ? 0 : near - 1) : (near == last_chroma_row ? near : near + 1);
+            const JDIMENSION lowest = near > far ? near : far;
+            if (y / luma_rows > imcu || lowest / chroma_rows > imcu)
+                break;
+            const JSAMPLE* luma = row_of(0, y, luma_rows);
+            const JSAMPLE* blue_near = row_of(1, near, chroma_rows);
+            const JSAMPLE* red_near = row_of(2, near, chroma_rows);
+            const JSAMPLE* blue_far = row_of(1, far, chroma_rows);
+            const JSAMPLE* red_far = row_of(2, far, chroma_rows);
+            std::uint8_t* out = picture + static_cast<std::size_t>(j) * stride;
+            for (int i = 0; i < sampled_width; ++i) {
+                const auto x = static_cast<JDIMENSION>(columns(i));
+                StoreBgrx(luma[x], Upsampled(blue_near, blue_far, x, chroma_width),
+                          Upsampled(red_near, red_far, x, chroma_width), out + 4 * static_cast<std::size_t>(i));
+            }
+            // A picture fitted larger than the photo shows one row several times.
+            for (++j; j < sampled_height && static_cast<JDIMENSION>(rows(j)) == y; ++j)
+                std::memcpy(picture + static_cast<std::size_t>(j) * stride, out,
+                            4 * static_cast<std::size_t>(sampled_width));
+        }
+    }
+    return j == sampled_height;
+}
+
+bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
+                         const handheld::NearestSampler& columns,
+                         int sampled_width,
+                         const handheld::NearestSampler& rows,
+                         int sampled_height) {
+    if (!kKnownLayout || !cinfo->idct || cinfo->client_data || cinfo->num_components > MAX_COMPONENTS ||
+        cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+        cinfo->min_DCT_scaled_size != DCTSIZE)
+        return false;
+    auto* module = reinterpret_cast<InverseDctModule*>(cinfo->idct);
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        if (cinfo->comp_info[ci].DCT_scaled_size != DCTSIZE || cinfo->comp_info[ci].component_index != ci ||
+            !module->inverse_dct[ci])
+            return false;
+    }
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    auto* state = static_cast<State*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(State)));
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const jpeg_component_info& component = cinfo->comp_info[ci];
+        ComponentState& entry = state->component[ci];
+        entry.library = module->inverse_dct[ci];
+        entry.block_row_zero = nullptr;
+        entry.imcu_row = kNoRow;
+        entry.block_columns = component.width_in_blocks;
+        entry.block_rows = component.height_in_blocks;
+        entry.column_needed = static_cast<unsigned char*>(
+            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, entry.block_columns ? entry.block_columns : 1));
+        entry.row_needed = static_cast<unsigned char*>(
+            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, entry.block_rows ? entry.block_rows : 1));
+        MarkNeeded(entry.column_needed, entry.block_columns, component.downsampled_width, columns, sampled_width,
+                   component.h_samp_factor, cinfo->max_h_samp_factor);
+        MarkNeeded(entry.row_needed, entry.block_rows, component.downsampled_height, rows, sampled_height,
+                   component.v_samp_factor, cinfo->max_v_samp_factor);
+    }
+    state->fill_skipped = !cinfo->raw_data_out;
+    cinfo->client_data = state;
+    for (int ci = 0; ci < cinfo->num_components; ++ci)
+        module->inverse_dct[ci] = SampledInverseDct;
+    return true;
+}
+
+}  // namespace sampled_decode

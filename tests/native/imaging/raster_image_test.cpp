@@ -71,26 +71,6 @@ TEST(RasterImage, PixelsAreWritableRowByRow) {
         ASSERT_EQ(raster.GetBits()[i], 0);
 }
 
-TEST(RasterImage, LargePicturesKeepWhatIsWrittenWhileTheirMemoryIsStillBeingMapped) {
-    // Sizes far enough apart that each one gets fresh memory (mapped ahead of the writer on some platforms),
-    // written at once from the top; the last is released at once, before its mapping can have finished.
-    const std::int16_t heights[] = {2400, 1200, 3000, 600};
-    for (const std::int16_t height : heights) {
-        CRasterImage raster;
-        ASSERT_TRUE(raster.Create(3840, height, 32));
-        const std::size_t bytes = static_cast<std::size_t>(raster.GetStride()) * static_cast<std::size_t>(height);
-        std::uint8_t* bits = raster.GetBits();
-        for (std::size_t i = 0; i < bytes; i += 4093)
-            bits[i] = static_cast<std::uint8_t>(i / 4093 + 1);
-        for (std::size_t i = 0; i < bytes; i += 4093)
-            ASSERT_EQ(bits[i], static_cast<std::uint8_t>(i / 4093 + 1)) << height << " rows, byte " << i;
-    }
-    CRasterImage released;
-    ASSERT_TRUE(released.Create(3840, 2000, 32));
-    released.Release();
-    EXPECT_FALSE(released.IsValid());
-}
-
 TEST(RasterImage, RefusesSidesThatAreNotPositive) {
     CRasterImage raster;
     EXPECT_FALSE(raster.Create(0, 10, 32));

@@ -6,12 +6,14 @@
 # TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the desktop
 # program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy of the first
 # baseline photo that is not 4:2:0 already, and times a batch of 64 photos with -j 1 and with -j cores, unless
-# TAVIREL_BENCH_BATCH=0. Every ratio is of two figures of the same run.
+# TAVIREL_BENCH_BATCH=0. Every ratio is of two figures of the same process; the load figures are medians over
+# TAVIREL_BENCH_PROCESSES processes (default 5).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${TAVIREL_BENCH_BUILD:-$ROOT/build/native}
 REPEAT=${TAVIREL_BENCH_REPETITIONS:-5}
+PROCESSES=${TAVIREL_BENCH_PROCESSES:-5}
 
 photos=("$@")
 if ((${#photos[@]} == 0)); then
@@ -101,37 +103,55 @@ for photo in "${photos[@]}"; do
         *4:4:4) target=0.70 ;;
         *) target=0.80 ;;
     esac
-    # Separate runs: the CSV output wants the same counters in every benchmark of a run.
-    time_csv=$OUT/time.csv
-    memory_csv=$OUT/memory.csv
-    run "$time_csv" --benchmark_filter='BM_LoadAndConvert|BM_StreamingLoadAndConvert|BM_PlainDecode' \
-        --photo="$photo" >/dev/null
-    run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo" >/dev/null
-    load=$(median BM_LoadAndConvert real_time "$time_csv")
-    streaming=$(median BM_StreamingLoadAndConvert real_time "$time_csv")
-    plain=$(median BM_PlainDecode real_time "$time_csv")
-    peak=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" peak_KiB "$memory_csv")
-    raster=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" raster_KiB "$memory_csv")
-    streaming_peak=$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" peak_KiB "$memory_csv")
-    plain_peak=$(median "BM_PeakMemory_PlainDecode/iterations:1" peak_KiB "$memory_csv")
-    load_first=$(median "BM_PeakMemory_LoadAndConvert/iterations:1" first_ms "$memory_csv")
-    streaming_first=$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" first_ms "$memory_csv")
-    plain_first=$(median "BM_PeakMemory_PlainDecode/iterations:1" first_ms "$memory_csv")
+    # Each figure from PROCESSES runs of the benchmark program (TAVIREL_BENCH_PROCESSES, default 5): where its
+    # code and buffers land in memory differs from process to process and moves a decode by up to two fifths, so
+    # every time is the median over processes and every ratio the median of the ratios each process measured.
+    # Separate runs for times and memory: the CSV output wants the same counters in every benchmark of a run.
+    figures=$OUT/figures.txt
+    : >"$figures"
+    for ((process = 0; process < PROCESSES; process++)); do
+        time_csv=$OUT/time.csv
+        memory_csv=$OUT/memory.csv
+        run "$time_csv" --benchmark_filter='BM_LoadAndConvert|BM_StreamingLoadAndConvert|BM_PlainDecode' \
+            --photo="$photo" >/dev/null
+        run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo" >/dev/null
+        memory_row="BM_PeakMemory_LoadAndConvert/iterations:1"
+        echo "$(median BM_LoadAndConvert real_time "$time_csv")" \
+            "$(median BM_StreamingLoadAndConvert real_time "$time_csv")" \
+            "$(median BM_PlainDecode real_time "$time_csv")" \
+            "$(median "$memory_row" peak_KiB "$memory_csv")" \
+            "$(median "$memory_row" raster_KiB "$memory_csv")" \
+            "$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" peak_KiB "$memory_csv")" \
+            "$(median "BM_PeakMemory_PlainDecode/iterations:1" peak_KiB "$memory_csv")" \
+            "$(median "$memory_row" first_ms "$memory_csv")" \
+            "$(median "BM_PeakMemory_StreamingLoadAndConvert/iterations:1" first_ms "$memory_csv")" \
+            "$(median "BM_PeakMemory_PlainDecode/iterations:1" first_ms "$memory_csv")" >>"$figures"
+    done
     echo
-    echo "$(basename "$photo") ($(identify -format '%w x %h' "$photo"), $kind):"
-    awk -v load="$load" -v streaming="$streaming" -v plain="$plain" -v peak="$peak" -v raster="$raster" \
-        -v streaming_peak="$streaming_peak" -v plain_peak="$plain_peak" -v target="$target" \
-        -v load_first="$load_first" -v streaming_first="$streaming_first" -v plain_first="$plain_first" 'BEGIN {
-        printf "  plain decode into a row buffer %8.1f ms (first of a process %.1f ms)\n", plain, plain_first
-        printf "  tavirel-convert, streaming     %8.1f ms: %.3f x (target at most %s x); first of a process %.3f x\n",
-            streaming, streaming / plain, target, streaming_first / plain_first
-        printf "  desktop, full raster           %8.1f ms: %.3f x (target at most 1.15 x); first of a process %.3f x\n",
-            load, load / plain, load_first / plain_first
-        printf "  peak memory: plain decode %.0f KiB; streaming %.0f KiB, %+.0f KiB beyond it (target at most +2048 KiB)\n",
-            plain_peak, streaming_peak, streaming_peak - plain_peak
-        printf "               desktop %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
-            peak, raster, peak - raster
-    }'
+    echo "$(basename "$photo") ($(identify -format '%w x %h' "$photo"), $kind), $PROCESSES processes:"
+    awk -v target="$target" '
+        # Columns: load streaming plain peak raster streaming_peak plain_peak load_first streaming_first plain_first
+        { for (i = 1; i <= 10; i++) value[i, NR] = $i
+          ratio["streaming", NR] = $2 / $3; ratio["load", NR] = $1 / $3
+          ratio["streaming_first", NR] = $9 / $10; ratio["load_first", NR] = $8 / $10 }
+        function mid(array, key,    n, i, j, t, v) {
+            n = 0
+            for (i = 1; i <= NR; i++) v[++n] = array[key, i] + 0
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        END {
+            plain = mid(value, 3); plain_first = mid(value, 10)
+            printf "  plain decode into a row buffer %8.1f ms (first of a process %.1f ms)\n", plain, plain_first
+            printf "  tavirel-convert, streaming     %8.1f ms: %.3f x (target at most %s x); first of a process %.3f x\n",
+                mid(value, 2), mid(ratio, "streaming"), target, mid(ratio, "streaming_first")
+            printf "  desktop, full raster           %8.1f ms: %.3f x (target at most 1.15 x); first of a process %.3f x\n",
+                mid(value, 1), mid(ratio, "load"), mid(ratio, "load_first")
+            printf "  peak memory: plain decode %.0f KiB; streaming %.0f KiB, %+.0f KiB beyond it (target at most +2048 KiB)\n",
+                mid(value, 7), mid(value, 6), mid(value, 6) - mid(value, 7)
+            printf "               desktop %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
+                mid(value, 4), mid(value, 5), mid(value, 4) - mid(value, 5)
+        }' "$figures"
 done
 
 # A batch of 64 large photos (the photos above, each under several names) converted one at a time and then with

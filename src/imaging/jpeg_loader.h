@@ -42,10 +42,10 @@ enum class FittedLoad {
 // handheld::FitSize of the photo and holds, byte for byte, what handheld::Resample makes of LoadJpeg's raster.
 // Only what the nearest sampling reads is decoded in full: the inverse DCT runs on the blocks the sampled
 // pixels depend on alone, the library skips whole row groups between sampled rows, 4:2:0 files are upsampled
-// and converted for the sampled pixels alone, and no full-size picture exists. width and height receive the photo's own size once its header is read. The library's
-// messages go where LoadJpeg's go; the warnings of a damaged end of the file may be missed when the sampling
-// reads none of its rows, unless warned is given: then the data after the last sampled row is read too, so
-// that warned tells what it tells for LoadJpeg.
+// and converted for the sampled pixels alone, and no full-size picture exists. width and height receive the
+// photo's own size once its header is read. The library's messages go where LoadJpeg's go; the warnings of a
+// damaged end of the file may be missed when the sampling reads none of its rows, unless warned is given: then
+// the data after the last sampled row is read too, so that warned tells what it tells for LoadJpeg.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,

@@ -16,9 +16,10 @@ namespace sampled_decode {
 // block that none of the sampled pixels depends on: columns(i) for i < sampled_width by rows(j) for
 // j < sampled_height, with the one neighbouring sample on each side that the library's upsampling of a
 // subsampled component reads. A skipped block comes out flat grey (or, in raw data, as it was) and only ever
-// reaches pixels outside the sampling, so the sampled pixels are the library's own, byte for byte. The state lives in the decoder's image
-// pool and cinfo->client_data, which must be unused. False (and nothing changed) where this library's layout is
-// not one the hook knows, or the output is scaled; the decode then simply does every block.
+// reaches pixels outside the sampling, so the sampled pixels are the library's own, byte for byte. The state
+// lives in the decoder's image pool and cinfo->client_data, which must be unused. False (and nothing changed)
+// where this library's layout is not one the hook knows, or the output is scaled; the decode then simply does
+// every block.
 bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
                          const handheld::NearestSampler& columns,
                          int sampled_width,

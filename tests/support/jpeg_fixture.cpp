@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -9,11 +10,15 @@
 
 namespace testing_support {
 
-std::vector<std::uint8_t> EncodeJpeg(int width,
-                                     int height,
-                                     int components,
-                                     const PixelSource& pixels,
-                                     const JpegCoding& coding) {
+namespace {
+
+// A JPEG of width x height with components components from pixels, encoded with the library's defaults as
+// configure changes them.
+std::vector<std::uint8_t> Compress(int width,
+                                   int height,
+                                   int components,
+                                   const PixelSource& pixels,
+                                   const std::function<void(jpeg_compress_struct&)>& configure) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -26,14 +31,7 @@ std::vector<std::uint8_t> EncodeJpeg(int width,
     cinfo.input_components = components;
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, coding.quality, TRUE);
-    if (coding.h_sampling > 0 && coding.v_sampling > 0) {
-        cinfo.comp_info[0].h_samp_factor = coding.h_sampling;
-        cinfo.comp_info[0].v_samp_factor = coding.v_sampling;
-    }
-    cinfo.restart_in_rows = coding.restart_rows;
-    if (coding.progressive)
-        jpeg_simple_progression(&cinfo);
+    configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(components));
     for (int y = 0; y < height; ++y) {
@@ -47,6 +45,25 @@ std::vector<std::uint8_t> EncodeJpeg(int width,
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(int width,
+                                     int height,
+                                     int components,
+                                     const PixelSource& pixels,
+                                     const JpegCoding& coding) {
+    return Compress(width, height, components, pixels, [&coding](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, coding.quality, TRUE);
+        if (coding.h_sampling > 0 && coding.v_sampling > 0) {
+            cinfo.comp_info[0].h_samp_factor = coding.h_sampling;
+            cinfo.comp_info[0].v_samp_factor = coding.v_sampling;
+        }
+        cinfo.restart_in_rows = coding.restart_rows;
+        if (coding.progressive)
+            jpeg_simple_progression(&cinfo);
+    });
 }
 
 namespace {
@@ -86,34 +103,13 @@ std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> bytes, int wid
 }
 
 std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    // The DC coefficients, then the 63 others in full: a progressive file of two scans.
-    static const jpeg_scan_info kScript[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
-    cinfo.scan_info = kScript;
-    cinfo.num_scans = 2;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>(x * 3 + y * 5);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    const std::vector<std::uint8_t> two_scans(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+    const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<JSAMPLE>(x * 3 + y * 5); };
+    const std::vector<std::uint8_t> two_scans = Compress(width, height, 1, grey, [](jpeg_compress_struct& cinfo) {
+        // The DC coefficients, then the 63 others in full: a progressive file of two scans.
+        static const jpeg_scan_info kScript[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+        cinfo.scan_info = kScript;
+        cinfo.num_scans = 2;
+    });
 
     // The second scan with its Huffman table runs from the end of the first scan's data to the end-of-image
     // marker.

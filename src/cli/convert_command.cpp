@@ -13,11 +13,13 @@
 #include "cli/grey_png.h"
 #include "cli/hotsync_queue.h"
 #include "handheld_file/image_file_layout.h"
+#include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
+#include "platform/handheld_charset.h"
 #include "platform/message_presenter.h"
 #include "platform/replacing_write.h"
 #include "tavirel_version.h"
@@ -116,11 +118,48 @@ platform::FileHandle OpenPhoto(const std::string& photo, std::string& reason) {
     return file;
 }
 
+// The texts of a run in the handheld's character set, converted before any photo is read.
+struct HandheldTexts {
+    CharacterEncoder encode;
+    std::optional<std::string> title;  // the --title's bytes
+    std::string note;                  // the note's bytes
+};
+
+// A --title or note in the handheld's set; false with error when it holds a character the set cannot hold, is
+// no UTF-8, or (limit) is too long for a note.
+bool ConvertGivenText(const std::string& option,
+                      const std::string& text,
+                      const platform::HandheldCharset& charset,
+                      std::size_t limit,
+                      bool cut,
+                      std::string& bytes,
+                      std::string& error) {
+    const CharacterEncoder encode = [&](char32_t c, std::string& out) { return charset.Encode(c, out); };
+    const HandheldText converted = ConvertUserText(text, encode, cut ? limit : text.size());
+    if (converted.refused != 0) {
+        error = option + " holds " + DescribeCharacter(converted.refused) + ", which the handheld's character set (" +
+                charset.Name() + ") cannot hold";
+        return false;
+    }
+    if (converted.notUtf8) {
+        error = option + " is not UTF-8 text (at byte " + std::to_string(converted.badOffset + 1) + ")";
+        return false;
+    }
+    if (!cut && converted.bytes.size() > limit) {
+        error = option + " holds at most " + std::to_string(limit) + " bytes, the note has " +
+                std::to_string(converted.bytes.size()) + " in " + charset.Name();
+        return false;
+    }
+    bytes = converted.bytes;
+    return true;
+}
+
 // Converts one photo; false with reason (without the photo's path) when it fails.
 // queue, when given, also receives the file for a desktop user's next HotSync, one photo at a time under
 // queue_lock.
 bool ConvertPhoto(const std::string& photo,
                   const ConvertOptions& options,
+                  const HandheldTexts& texts,
                   HotSyncQueue* queue,
                   std::mutex& queue_lock,
                   std::ostream& out,
@@ -173,11 +212,16 @@ bool ConvertPhoto(const std::string& photo,
 
     const CRasterImage& converted = picture.GetConvertedPicture();
     const std::int16_t depth = picture.GetDepth();
-    const std::string title = options.title ? *options.title : name.file_name;
+    // The title in UTF-8 names the queued file; its bytes in the handheld's set go into the file.
+    const std::string title = options.title ? *options.title
+                                            : TitleFromFileName(name.file_name, texts.encode, image_file::kNameMaxLength);
+    const std::string title_bytes = texts.title
+                                        ? *texts.title
+                                        : ConvertUserText(title, texts.encode, image_file::kNameMaxLength).bytes;
     const std::string output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
     const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
-        return WriteImageFile(temporary, title, options.note, depth, converted, picture.GetPanX(), picture.GetPanY(),
-                              error);
+        return WriteImageFile(temporary, title_bytes, texts.note, depth, converted, picture.GetPanX(),
+                              picture.GetPanY(), error);
     };
     // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
     const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
@@ -252,7 +296,11 @@ thread_local PhotoContext t_photo;
 // Converts the photos of options, options.jobs (or as many as there are processors) at a time, each by one
 // thread. Every photo's lines are printed in the order of the command line, as a run of one photo after the
 // other prints them; the files are the same too, as no two photos write the same file (CheckFilesApart).
-int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostream& out, std::ostream& err) {
+int ConvertBatch(const ConvertOptions& options,
+                 const HandheldTexts& texts,
+                 HotSyncQueue* queue,
+                 std::ostream& out,
+                 std::ostream& err) {
     const std::vector<std::string>& photos = options.photos;
     std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::thread::hardware_concurrency();
     jobs = std::max<std::size_t>(1, std::min(jobs, photos.size()));
@@ -274,7 +322,7 @@ int ConvertBatch(const ConvertOptions& options, HotSyncQueue* queue, std::ostrea
             t_photo = {&photos[i], &report};
             std::ostringstream progress;
             std::string reason;
-            if (!ConvertPhoto(photos[i], options, queue, lock, progress, reason)) {
+            if (!ConvertPhoto(photos[i], options, texts, queue, lock, progress, reason)) {
                 report.err += photos[i] + ": " + reason + "\n";
                 report.failed = true;
             }
@@ -350,10 +398,37 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.list_users)
         return ListHotSyncUsers(out, err);
 
+    // The handheld's texts, and the folder the files go into, are checked before any photo is read.
+    platform::HandheldCharset charset;
+    if (!options.charset.empty() && !charset.Select(options.charset, error)) {
+        err << "tavirel-convert: --charset " << options.charset << ": " << error << '\n';
+        return 2;
+    }
+    HandheldTexts texts;
+    texts.encode = [&charset](char32_t c, std::string& bytes) { return charset.Encode(c, bytes); };
+    if (options.title) {
+        texts.title.emplace();
+        if (!ConvertGivenText("--title", *options.title, charset, image_file::kNameMaxLength, true, *texts.title,
+                              error)) {
+            err << "tavirel-convert: " << error << '\n';
+            return 2;
+        }
+    }
+    if (!ConvertGivenText(options.note_file.empty() ? "--note" : "--note-file", options.note, charset,
+                          image_file::kNoteMaxLength, false, texts.note, error)) {
+        err << "tavirel-convert: " << error << '\n';
+        return 2;
+    }
+
     // Queued for HotSync, the files stay beside the photos only when -o or -d asks for them.
     const bool keep_file = !options.hotsync_user || !options.output.empty() || !options.output_dir.empty();
     if (!CheckFilesApart(options, keep_file, error)) {
         err << "tavirel-convert: " << error << '\n';
+        return 2;
+    }
+    if (!options.output_dir.empty() && !platform::FolderExists(options.output_dir.c_str())) {
+        err << "tavirel-convert: -d/--output-dir \"" << options.output_dir << "\" "
+            << (platform::FileExists(options.output_dir.c_str()) ? "is not a folder" : "does not exist") << '\n';
         return 2;
     }
 
@@ -367,5 +442,5 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
 
-    return ConvertBatch(options, options.hotsync_user ? &hotsync : nullptr, out, err);
+    return ConvertBatch(options, texts, options.hotsync_user ? &hotsync : nullptr, out, err);
 }

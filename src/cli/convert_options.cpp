@@ -16,9 +16,13 @@ const char* const kConvertUsage =
     "  --pan N|center           the window's position along the long side, 0 to L-160 (L: the converted\n"
     "                           picture's long side), as the Image page's scroll bar gives it, so a landscape\n"
     "                           offset is rounded down to even; center is (L-160)/2; default 0\n"
-    "  --title TEXT             default: the file name without folder and extension, lower-cased\n"
-    "  --note TEXT              the note (line feeds kept), at most 255 bytes\n"
-    "  --note-file FILE         the note from a file (CR LF becomes LF)\n"
+    "  --title TEXT             default: the file name without folder and extension, lower-cased, with what the\n"
+    "                           handheld's character set cannot hold made '_'; cut to 31 bytes in that set\n"
+    "  --note TEXT              the note (line feeds kept), at most 255 bytes in the handheld's character set\n"
+    "  --note-file FILE         the note from a UTF-8 file (CR LF becomes LF)\n"
+    "  --charset NAME           the handheld's single-byte character set, an iconv name (default WINDOWS-1252;\n"
+    "                           Windows: always the system's ANSI code page); a --title or note character it\n"
+    "                           cannot hold is an error\n"
     "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
     "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
     "  --strict                 a warning of the JPEG library (a cut or damaged file) fails that photo:\n"
@@ -58,16 +62,10 @@ bool ParseByte(const std::string& option, const std::string& text, std::int32_t&
     return false;
 }
 
-bool CheckNoteLength(const std::string& option, const std::string& note, std::string& error) {
-    if (note.size() <= image_file::kNoteMaxLength)
-        return true;
-    error = option + " holds at most 255 bytes, the note has " + std::to_string(note.size());
-    return false;
-}
-
-// A note file is small by nature; a file of more than twice 255 bytes cannot shrink to 255 by losing its CRs.
+// A note file is small by nature. 255 characters of a single-byte set take at most three bytes each in UTF-8, and
+// a CR before each; a larger file cannot shrink to a note of 255 bytes.
 bool ReadNoteFile(const std::string& path, std::string& note, std::string& error) {
-    constexpr std::uint64_t kLargestNoteFile = 2 * image_file::kNoteMaxLength;
+    constexpr std::uint64_t kLargestNoteFile = 4 * image_file::kNoteMaxLength + 3;
     platform::FileRefusal refusal = platform::FileRefusal::None;
     platform::ScopedFile file(platform::OpenRegularFileForReading(path.c_str(), refusal));
     if (refusal != platform::FileRefusal::None) {
@@ -91,12 +89,13 @@ bool ReadNoteFile(const std::string& path, std::string& note, std::string& error
         return false;
     }
     note.clear();
-    for (std::uint32_t i = 0; i < got; ++i) {
+    const bool byteOrderMark = got >= 3 && std::string(bytes.data(), 3) == "\xEF\xBB\xBF";
+    for (std::uint32_t i = byteOrderMark ? 3 : 0; i < got; ++i) {
         if (bytes[i] == '\r' && i + 1 < got && bytes[i + 1] == '\n')
             continue;
         note.push_back(bytes[i]);
     }
-    return CheckNoteLength("--note-file", note, error);
+    return true;
 }
 
 }  // namespace
@@ -146,9 +145,9 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        static const std::array<const char*, 14> kValued = {
-            "-o",    "--output",    "-d",           "--output-dir", "--levels", "--contrast", "--pan",
-            "--title", "--note", "--note-file", "--brightness", "--hotsync", "-j",       "--jobs"};
+        static const std::array<const char*, 15> kValued = {
+            "-o",      "--output", "-d",          "--output-dir", "--levels",  "--contrast", "--pan",    "--title",
+            "--note", "--note-file", "--brightness", "--hotsync", "-j", "--jobs", "--charset"};
         bool known = option == "--preview";
         for (const char* name : kValued)
             known = known || option == name;
@@ -198,6 +197,8 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             }
         } else if (option == "--hotsync") {
             options.hotsync_user = *value;
+        } else if (option == "--charset") {
+            options.charset = *value;
         } else if (option == "--title") {
             options.title = *value;
         } else if (option == "--note" || option == "--note-file") {
@@ -208,8 +209,6 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             have_note = true;
             if (option == "--note") {
                 options.note = *value;
-                if (!CheckNoteLength(option, options.note, error))
-                    return ParseOutcome::Error;
             } else if (!ReadNoteFile(*value, options.note, error)) {
                 return ParseOutcome::Error;
             } else {

@@ -17,8 +17,9 @@ struct ConvertOptions {
     std::int32_t brightness = 127;     // 0..255
     std::int32_t pan = 0;              // position along the long side, checked per photo
     bool pan_center = false;           // --pan center
-    std::optional<std::string> title;  // absent: the photo's own file name
-    std::string note;                  // at most 255 bytes, line feeds between lines
+    std::optional<std::string> title;  // absent: the photo's own file name (UTF-8, as is the note)
+    std::string note;                  // line feeds between lines; at most 255 bytes once converted
+    std::string charset;               // --charset: the handheld's character set (an iconv name); empty: the default
     std::string note_file;             // --note-file: the file the note was read from
     std::string preview;               // --preview: PNG path, one photo only
     bool quiet = false;
@@ -32,7 +33,8 @@ struct ConvertOptions {
 enum class ParseOutcome { Convert, Help, Version, Error };
 
 // Reads args (without the program name) into options. Error comes with a one-line reason naming the option and
-// what it accepts; Help and Version stop reading where they stand. A --note-file is read here.
+// what it accepts; Help and Version stop reading where they stand. A --note-file is read here (as UTF-8, a byte
+// order mark at its start left out); the note's length is checked once it is converted (RunConvert).
 ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions& options, std::string& error);
 
 // The usage text printed by --help.

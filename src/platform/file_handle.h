@@ -47,6 +47,9 @@ void CloseFile(FileHandle file);
 
 bool FileExists(const char* path);
 
+// True when path names a folder (symlinks followed).
+bool FolderExists(const char* path);
+
 // A key for the file that path names: two paths get the same key when they name the same file. An existing
 // file (or folder) is known by its device and file number, whatever the spelling or the symlinks that reach it;
 // a file still to be made by its folder and its name (on Windows by its full path name, in any case and with

@@ -113,6 +113,11 @@ bool FileExists(const char* path) {
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FolderExists(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string FileIdentity(const char* path) {
     struct stat st {};
     if (::stat(path, &st) == 0)

@@ -16,13 +16,14 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // The full path of name inside the folder, as the platform's own text.
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // The full path of name (UTF-8) inside the folder, in UTF-8 as the programs take it.
+    std::string File(const std::string& name) const { return (path_ / std::filesystem::u8path(name)).u8string(); }
 
   private:
     std::filesystem::path path_;
 };
 
+// Paths in UTF-8, on Windows too.
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 

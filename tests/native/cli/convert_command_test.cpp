@@ -18,6 +18,7 @@
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
+#include "platform/handheld_charset.h"
 #include "native/cli/run_convert.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
@@ -563,5 +564,110 @@ TEST(GreyPng, CrcAndSizes) {
     EXPECT_TRUE(EncodeGreyPng(300, 251, pixels).empty());
     EXPECT_TRUE(EncodeGreyPng(0, 1, pixels).empty());
 }
+
+}  // namespace
+
+namespace {
+
+// The database name and the note as the file holds them, up to their terminating zeros.
+std::string StoredName(const std::vector<std::uint8_t>& file) {
+    return std::string(reinterpret_cast<const char*>(file.data() + image_file::kNameOffset));
+}
+std::string StoredNote(const std::vector<std::uint8_t>& file) {
+    return std::string(reinterpret_cast<const char*>(file.data() + image_file::kNoteOffset));
+}
+
+class HandheldCharacters : public ConvertCommand {
+  protected:
+    void SetUp() override {
+        // The system's own set is that of a Western handheld: Windows-1252 (the ANSI code page under Wine).
+        if (platform::HandheldCharset().Name() != "WINDOWS-1252")
+            GTEST_SKIP() << "the system's set is " << platform::HandheldCharset().Name();
+    }
+};
+
+// count times text.
+std::string Repeat(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
+TEST_F(HandheldCharacters, TitleAndNoteAreWrittenInTheHandheldsSet) {
+    const std::string e_acute = "\xC3\xA9";
+    struct Case {
+        std::string photo;  // its file name, UTF-8
+        std::vector<std::string> options;
+        std::string name;  // the database name's bytes
+        std::string note;
+    };
+    for (const Case& c : {
+             Case{"Caf\xC3\xA9.JPG", {}, "caf\xE9", ""},
+             // naïve 日本: what the set cannot hold in a file name is '_', and so is the blank in the file.
+             Case{"na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg", {}, "na\xEFve___", ""},
+             Case{"a.jpg", {"--title", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "--note", "\xE2\x82\xAC 5"},
+                  "Cr\xE8me_br\xFBl\xE9" "e", "\x80 5"},
+             Case{"a.jpg", {"--title", Repeat(e_acute, 40)}, std::string(31, '\xE9'), ""},  // cut on the converted bytes
+             // 510 bytes of UTF-8, 255 on the handheld.
+             Case{"a.jpg", {"--note", Repeat(e_acute, 255)}, "a", std::string(255, '\xE9')},
+         }) {
+        const std::string photo = AddPhoto(c.photo);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", folder_.File("out.prc"), photo});
+        const RunResult run = Convert(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<std::uint8_t> file = ReadBytes(folder_.File("out.prc"));
+        EXPECT_EQ(StoredName(file), c.name) << c.photo;
+        EXPECT_EQ(StoredNote(file), c.note) << c.photo;
+    }
+}
+
+TEST_F(HandheldCharacters, ACharacterTheSetCannotHoldIsRefusedBeforeAnythingIsWritten) {
+    const std::string photo = AddPhoto("a.jpg");
+    const std::string note_file = folder_.File("note.txt");
+    WriteBytes(note_file, {0xEF, 0xBB, 0xBF, 'o', 'k', ' ', 0xD0, 0xA4});  // a byte order mark, then "ok Ф"
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{{"--title", "Tokyo \xE6\x97\xA5\xE6\x9C\xAC"},
+                  "--title holds U+65E5 '\xE6\x97\xA5', which the handheld's character set (WINDOWS-1252) cannot hold"},
+             Case{{"--note", "a\n\xC4\x8D"},
+                  "--note holds U+010D '\xC4\x8D', which the handheld's character set (WINDOWS-1252) cannot hold"},
+             Case{{"--note-file", note_file},
+                  "--note-file holds U+0424 '\xD0\xA4', which the handheld's character set (WINDOWS-1252) cannot "
+                  "hold"},
+             Case{{"--title", "caf\xE9"}, "--title is not UTF-8 text (at byte 4)"},
+             Case{{"--note", std::string(256, 'n')}, "--note holds at most 255 bytes, the note has 256 in WINDOWS-1252"},
+#ifndef _WIN32
+             Case{{"--charset", "NO-SUCH-SET"}, "--charset NO-SUCH-SET: the system knows no character set"},
+             Case{{"--charset", "UTF-8"}, "--charset UTF-8: 'UTF-8' is not a single-byte character set"},
+             Case{{"--charset", "WINDOWS-1251", "--title", "caf\xC3\xA9"},
+                  "--title holds U+00E9 '\xC3\xA9', which the handheld's character set (WINDOWS-1251) cannot hold"},
+#else
+             Case{{"--charset", "WINDOWS-1251"}, "--charset WINDOWS-1251: on Windows the handheld's text is always"},
+#endif
+         }) {
+        std::vector<std::string> args = c.args;
+        args.push_back(photo);
+        const RunResult run = Convert(args);
+        EXPECT_EQ(run.code, 2) << c.message;
+        EXPECT_EQ(run.err.rfind("tavirel-convert: " + c.message, 0), 0u) << run.err;
+        EXPECT_FALSE(platform::FileExists(folder_.File("a.prc").c_str())) << c.message;
+    }
+}
+
+#ifndef _WIN32
+TEST_F(HandheldCharacters, CharsetChoosesAnotherSingleByteSet) {
+    const std::string photo = AddPhoto("\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E.jpg");  // ФОТО.jpg
+    const RunResult run = Convert({"--charset", "WINDOWS-1251", "--note", "\xD0\xBF\xD1\x80\xD0\xB8", photo});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::uint8_t> file = ReadBytes(folder_.File("\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E.prc"));
+    EXPECT_EQ(StoredName(file), "\xF4\xEE\xF2\xEE");  // фото, lower-cased, in Windows-1251
+    EXPECT_EQ(StoredNote(file), "\xEF\xF0\xE8");      // при
+}
+#endif
 
 }  // namespace

@@ -222,7 +222,9 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
         {{"@folder.jpg", "@p.jpg"}, 1, "@folder.jpg: is a folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
         {{"--note-file", "@folder.jpg", "@p.jpg"}, 2, "tavirel-convert: --note-file \"@folder.jpg\" is a folder\n", ""},
         // The files written are named, never the temporary files beside them.
-        {{"-d", "@none/", "@p.jpg"}, 1, "@p.jpg: Cannot write \"@none/p.prc\": ", ""},
+        // A folder for the outputs that is not there is found before any photo is read.
+        {{"-d", "@none/", "@p.jpg"}, 2, "tavirel-convert: -d/--output-dir \"@none/\" does not exist\n", ""},
+        {{"-d", "@p.jpg", "@p.jpg"}, 2, "tavirel-convert: -d/--output-dir \"@p.jpg\" is not a folder\n", ""},
         {{"-o", "@p.jpg.prc/x.prc", "@p.jpg"}, 1, "@p.jpg: Cannot write \"@p.jpg.prc/x.prc\": ", ""},
         {{"--preview", "@none/p.png", "@p.jpg"}, 1, "@p.jpg: Cannot write \"@none/p.png\": ", ""},
 #ifndef _WIN32

@@ -37,7 +37,7 @@ bool HotSyncQueue::Open(const std::string& user, std::string& error, int& exit_c
     }
     index_ = FindUser(*users_, user);
     std::array<char, CHotSyncUserList::kPathCapacity> folder{};
-    std::array<char, 32> name{};
+    std::array<char, kUserNameCapacity> name{};
     if (index_ < 0) {
         error = "--hotsync: no desktop user is named or numbered '" + EscapeControlCharacters(user) +
                 "' (see --list-users)";

@@ -6,6 +6,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/replacing_write.h"
+#include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 
@@ -71,7 +72,7 @@ LoadedLibrary CConduitInstaller::LoadConduitManager() const {
     PathBuffer path{};
     if (!GetConduitManagerPath(path.data(), path.size()))
         return LoadedLibrary();
-    return LoadedLibrary(LoadLibraryA(path.data()));
+    return LoadedLibrary(LoadLibraryW(platform::Utf8ToWide(path.data()).c_str()));
 }
 
 bool CConduitInstaller::ExtractConduitLibrary() const {

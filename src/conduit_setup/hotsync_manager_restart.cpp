@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 
@@ -47,14 +48,14 @@ bool RestartHotSyncManager() {
     if (SendMessageA(FindHotSyncManager(), kHotSyncShutdownMessage, 1, 0) == 0)
         return true;
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWDEFAULT;
     PROCESS_INFORMATION started{};
     // The program is named as the application, not parsed from a command line, so a path with blanks cannot
     // start some other program on the way.
-    if (CreateProcessA(program.data(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+    if (CreateProcessW(platform::Utf8ToWide(program.data()).c_str(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                        &startup, &started)) {
         ScopedHandle process(started.hProcess);
         ScopedHandle thread(started.hThread);

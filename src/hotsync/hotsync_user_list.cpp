@@ -6,6 +6,7 @@
 
 #include "hotsync/disk_file.h"
 #include "platform/file_handle.h"
+#include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 
@@ -65,9 +66,9 @@ bool SkipTaggedItems(RecordCursor& cursor) {
     return true;
 }
 
-// A folder name that stays one folder below the Core folder.
-bool IsPlainFolderName(const std::uint8_t* name, std::size_t length) {
-    std::string text(reinterpret_cast<const char*>(name), length);
+// A folder name (UTF-8, where no byte of a longer character looks like a separator) that stays one folder below
+// the Core folder.
+bool IsPlainFolderName(const std::string& text) {
     if (text == "." || text == "..")
         return false;
     return text.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
@@ -89,10 +90,19 @@ bool WalkRecord(RecordCursor& cursor, HotSyncUserRecord* record) {
     if (!whole || record == nullptr)
         return whole;
     record->userId = static_cast<std::int32_t>(id);
-    std::memcpy(record->userName.data(), name, std::min<std::size_t>(nameLength, record->userName.size() - 1));
-    record->folderUsable = folderLength < record->folderName.size() && IsPlainFolderName(folder, folderLength);
+    // The texts are in the ANSI code page, cut to what the desktop's own 32-byte buffers hold.
+    constexpr std::size_t kStoredLimit = 31;
+    const std::string userName = platform::AnsiToUtf8(
+        std::string(reinterpret_cast<const char*>(name), std::min<std::size_t>(nameLength, kStoredLimit)));
+    std::memcpy(record->userName.data(), userName.data(), std::min(userName.size(), record->userName.size() - 1));
+    const std::string folderName =
+        std::string(reinterpret_cast<const char*>(folder), folderLength).find('\0') == std::string::npos
+            ? platform::AnsiToUtf8(std::string(reinterpret_cast<const char*>(folder), folderLength))
+            : std::string(1, '\0');
+    record->folderUsable = folderLength <= kStoredLimit && folderName.size() < record->folderName.size() &&
+                           IsPlainFolderName(folderName);
     if (record->folderUsable)
-        std::memcpy(record->folderName.data(), folder, folderLength);
+        std::memcpy(record->folderName.data(), folderName.data(), folderName.size());
     return true;
 }
 

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-// One user as users.dat describes it; filled with zeros before each read.
+// A user's name or folder name in UTF-8: 31 bytes of the ANSI code page as users.dat stores them, each of which
+// can take three bytes in UTF-8, and the terminating zero.
+inline constexpr std::size_t kUserNameCapacity = 3 * 31 + 1;
+
+// One user as users.dat describes it, its texts converted from the ANSI code page to UTF-8; filled with zeros
+// before each read.
 struct HotSyncUserRecord {
     std::int32_t userId;
-    std::array<char, 32> userName;    // cut to 31 characters when longer, always terminated
-    std::array<char, 32> folderName;  // empty when folderUsable is false
-    // False when the stored folder name does not fit folderName or could name a folder outside the Core folder
+    std::array<char, kUserNameCapacity> userName;    // cut to 31 stored bytes when longer, always terminated
+    std::array<char, kUserNameCapacity> folderName;  // empty when folderUsable is false
+    // False when the stored folder name is longer than 31 bytes or could name a folder outside the Core folder
     // (a separator, "." or "..", a zero byte); that user's folder operations then fail.
     bool folderUsable;
 };

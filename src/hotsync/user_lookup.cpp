@@ -5,7 +5,7 @@
 #include "settings/registry_paths.h"
 
 std::int16_t FindUser(const CHotSyncUserList& list, const std::string& text) {
-    std::array<char, 32> name{};
+    std::array<char, kUserNameCapacity> name{};
     for (std::int16_t index = 0; index < list.GetCount(); ++index) {
         if (list.GetName(index, name.data(), name.size()) != 0)
             break;  // every later record lies past the damage as well
@@ -44,7 +44,7 @@ std::string EscapeControlCharacters(const std::string& text) {
 }
 
 bool FormatUserLine(const CHotSyncUserList& list, std::int16_t index, std::string& line) {
-    std::array<char, 32> name{};
+    std::array<char, kUserNameCapacity> name{};
     std::array<char, CHotSyncUserList::kPathCapacity> folder{};
     if (list.GetName(index, name.data(), name.size()) != 0 ||
         list.GetInstallFolderPath(index, folder.data(), folder.size()) != 0)

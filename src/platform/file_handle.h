@@ -1,4 +1,5 @@
-// Operating-system file handles: unshared opens, exact-count reads and writes.
+// Operating-system file handles: unshared opens, exact-count reads and writes. Paths are UTF-8 (on Windows they
+// reach the system through the wide calls).
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,8 @@ bool CopyFileReplacing(const char* from, const char* to);
 // Renames from to to, replacing an existing to in one step.
 bool MoveFileReplacing(const char* from, const char* to);
 
-// The system's temporary folder as the system gives it (on Windows in the ANSI code page), ending with a separator;
-// empty when the system names none.
+// The system's temporary folder (UTF-8, as every path here), ending with a separator; empty when the system
+// names none.
 std::string TemporaryFolder();
 
 // The cause of the last failed call of this thread, in words ("Permission denied", ...).

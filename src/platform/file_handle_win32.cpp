@@ -1,12 +1,19 @@
-// Win32 files behind the platform file handle: CreateFileA with no sharing.
+// Win32 files behind the platform file handle: CreateFileW with no sharing, paths given in UTF-8.
 #include "platform/file_handle.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/system_text.h"
 
 namespace platform {
 namespace {
+
+std::wstring Wide(const char* path) {
+    return Utf8ToWide(path ? path : "");
+}
 
 HANDLE ToHandle(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
@@ -22,12 +29,12 @@ FileHandle OpenExistingFile(const char* path, FileAccess access) {
     DWORD rights = access == FileAccess::Read    ? GENERIC_READ
                    : access == FileAccess::Write ? GENERIC_WRITE
                                                  : GENERIC_READ | GENERIC_WRITE;
-    return FromHandle(CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(CreateFileW(Wide(path).c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
     refusal = FileRefusal::None;
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return kNoFile;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -35,7 +42,7 @@ FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
         return kNoFile;
     }
     // Opening a pipe or a device does not wait; what it gave is looked at before anything is read.
-    const HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return kNoFile;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -47,7 +54,7 @@ FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
 }
 
 FileHandle CreateFileForWriting(const char* path) {
-    return FromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& got) {
@@ -86,13 +93,18 @@ void CloseFile(FileHandle file) {
 }
 
 bool FileExists(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FolderExists(const char* path) {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string FileIdentity(const char* path) {
     // Attributes only: no sharing is asked for, so a file open elsewhere is still known by its number.
-    const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information{};
@@ -103,42 +115,43 @@ std::string FileIdentity(const char* path) {
                    std::to_string(information.nFileIndexHigh) + " " + std::to_string(information.nFileIndexLow);
     }
     // Not there yet: the full path name, one separator and one case for every spelling of it.
-    char full[MAX_PATH + 1] = {};
-    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
-    std::string name = length > 0 && length < sizeof full ? std::string(full, length) : std::string(path);
-    for (char& c : name)
-        c = c == '/' ? '\\' : c;
+    const std::wstring wide = Wide(path);
+    std::vector<wchar_t> full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    std::wstring name = length > 0 && length < full.size() ? std::wstring(full.data(), length) : wide;
+    for (wchar_t& c : name)
+        c = c == L'/' ? L'\\' : c;
     if (!name.empty()) {
-        std::string upper(name.size(), '\0');
-        if (LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()), &upper[0],
+        std::wstring upper(name.size(), L'\0');
+        if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()), &upper[0],
                          static_cast<int>(upper.size())) == static_cast<int>(name.size()))
             name = upper;
     }
-    return "name " + name;
+    return "name " + WideToUtf8(name);
 }
 
 bool DeleteFileAt(const char* path) {
-    return DeleteFileA(path) != FALSE;
+    return DeleteFileW(Wide(path).c_str()) != FALSE;
 }
 
 bool CreateFolder(const char* path) {
-    return CreateDirectoryA(path, nullptr) != FALSE;
+    return CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
 }
 
 bool CopyFileReplacing(const char* from, const char* to) {
-    return CopyFileA(from, to, FALSE) != FALSE;
+    return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != FALSE;
 }
 
 bool MoveFileReplacing(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 std::string TemporaryFolder() {
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
         return {};
-    std::string text(folder, length);
+    std::string text = WideToUtf8(std::wstring(folder, length));
     if (text.back() != '\\')
         text += '\\';
     return text;
@@ -146,14 +159,14 @@ std::string TemporaryFolder() {
 
 std::string LastErrorText() {
     DWORD code = GetLastError();
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
-        text[--n] = '\0';
+    wchar_t text[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             512, nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ' || text[n - 1] == L'.'))
+        text[--n] = L'\0';
     if (n == 0)
         return "system error " + std::to_string(code);
-    return text;
+    return WideToUtf8(text);
 }
 
 }  // namespace platform

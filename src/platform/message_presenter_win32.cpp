@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include "platform/system_text.h"
+
 namespace platform {
 
 void ShowDefaultErrorMessage(const std::string& text, const std::string& caption) {
-    MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace platform

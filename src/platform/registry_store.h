@@ -1,7 +1,9 @@
 // The registry store behind CRegistryKey: the Windows registry on Windows, an in-memory tree elsewhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -35,6 +37,12 @@ RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffe
                                RegistryType& type);
 
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size);
+
+// The program's own texts in any script: a text value written and read whole (on Windows through the wide calls,
+// stored as the registry's own UTF-16 text), given in UTF-8. The read fails for a missing value, one that is not
+// text, and one longer than limit bytes of UTF-8.
+bool WriteRegistryUnicodeText(RegistryHandle key, const char* name, const std::string& text);
+bool ReadRegistryUnicodeText(RegistryHandle key, const char* name, std::size_t limit, std::string& text);
 bool DeleteRegistryValue(RegistryHandle key, const char* name);
 
 // Removes subkey with all its values and keys below it. The program never does this; tests clean up with it.

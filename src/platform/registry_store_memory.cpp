@@ -138,6 +138,22 @@ bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type,
     return true;
 }
 
+bool WriteRegistryUnicodeText(RegistryHandle key, const char* name, const std::string& text) {
+    return WriteRegistryValue(key, name, RegistryType::String, text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+}
+
+bool ReadRegistryUnicodeText(RegistryHandle key, const char* name, std::size_t limit, std::string& text) {
+    const StoredValue* value = ValueOf(key, name);
+    if (value == nullptr || (value->type != RegistryType::String && value->type != RegistryType::ExpandString))
+        return false;
+    std::string stored(value->bytes.begin(), value->bytes.end());
+    stored = stored.substr(0, stored.find('\0'));
+    if (stored.size() > limit)
+        return false;
+    text = stored;
+    return true;
+}
+
 bool DeleteRegistryValue(RegistryHandle key, const char* name) {
     StoredKey* stored = KeyOf(key);
     return stored != nullptr && stored->values.erase(Lower(name)) == 1;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system_text.h"
+
 namespace platform {
 namespace {
 
@@ -72,6 +74,32 @@ RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffe
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size) {
     return RegSetValueExA(ToKey(key), name, 0, static_cast<DWORD>(type), static_cast<const BYTE*>(data), size) ==
            ERROR_SUCCESS;
+}
+
+bool WriteRegistryUnicodeText(RegistryHandle key, const char* name, const std::string& text) {
+    const std::wstring wide = Utf8ToWide(text);
+    const std::wstring wideName = Utf8ToWide(name ? name : "");
+    const DWORD size = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(ToKey(key), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                          size) == ERROR_SUCCESS;
+}
+
+bool ReadRegistryUnicodeText(RegistryHandle key, const char* name, std::size_t limit, std::string& text) {
+    const std::wstring wideName = Utf8ToWide(name ? name : "");
+    // A UTF-8 character of three bytes is one UTF-16 unit, one of four bytes two: limit units always hold it.
+    std::vector<wchar_t> wide(limit + 2, L'\0');
+    DWORD size = static_cast<DWORD>((wide.size() - 1) * sizeof(wchar_t));
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(ToKey(key), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(wide.data()), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    wide[std::min<std::size_t>(size / sizeof(wchar_t), wide.size() - 1)] = L'\0';
+    const std::string read = WideToUtf8(wide.data());
+    if (read.size() > limit)
+        return false;
+    text = read;
+    return true;
 }
 
 bool DeleteRegistryValue(RegistryHandle key, const char* name) {

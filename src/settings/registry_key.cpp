@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system_text.h"
+
 using platform::RegistryHandle;
 
 namespace {
@@ -106,8 +108,24 @@ CRegistryKey::TextRead CRegistryKey::ReadTextValue(char* buffer, std::uint32_t c
             return TextRead::TooLong;
         text.push_back('\0');
     }
-    std::memcpy(buffer, text.data(), text.size());
+    // What the sync software stored is ANSI text; inside the program it is UTF-8, and must still fit.
+    const std::string utf8 = platform::AnsiToUtf8(text.data());
+    if (utf8.size() >= capacity)
+        return TextRead::TooLong;
+    std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
     return TextRead::Done;
+}
+
+int CRegistryKey::WriteUnicodeText(const std::string& text, const char* name) {
+    if (!isOpen_)
+        return 1;
+    return platform::WriteRegistryUnicodeText(handle_, name, text) ? 0 : 1;
+}
+
+int CRegistryKey::ReadUnicodeText(std::string& text, std::size_t limit, const char* name) {
+    if (!isOpen_)
+        return 1;
+    return platform::ReadRegistryUnicodeText(handle_, name, limit, text) ? 0 : 1;
 }
 
 int CRegistryKey::ReadNumber(std::uint32_t& number, const char* name) {

@@ -1,7 +1,9 @@
 // CRegistryKey: one registry key, opened (or created) when built and closed when destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/registry_store.h"
 
@@ -27,13 +29,14 @@ class CRegistryKey {
     virtual bool IsOpen() const;
     virtual platform::RegistryHandle GetHandle() const;
     virtual int WriteBinary(const void* data, std::uint32_t size, const char* name);
-    // Stores the text with its terminating zero.
+    // Stores the text with its terminating zero, in the ANSI code page (ASCII texts only: tests and stand-ins).
     virtual int WriteString(const char* text, const char* name);
     virtual int WriteDword(std::uint32_t number, const char* name);
     // Copies the value's stored bytes, whatever its type. A value larger than capacity is a failed read and the
     // buffer is left as it was. Without a name the key's unnamed value is read as text.
     virtual int ReadValue(void* buffer, std::uint32_t capacity, const char* name);
-    // Reads a text value; on success the text is terminated within capacity. A text that cannot be terminated
+    // Reads a text value of the desktop sync software, stored in the ANSI code page, as UTF-8; on success the UTF-8
+    // text is terminated within capacity. A text that cannot be terminated
     // within capacity, and a value that is not text (a number, bytes; an unexpanded text counts as text), are
     // failed reads and the buffer is left as
     // it was.
@@ -43,6 +46,10 @@ class CRegistryKey {
     TextRead ReadTextValue(char* buffer, std::uint32_t capacity, const char* name);
     // Reads up to 4 bytes into number, byte for byte.
     virtual int ReadNumber(std::uint32_t& number, const char* name);
+    // The program's own texts in any script (a folder path), in UTF-8; a read fails for a value that is missing,
+    // is not text, or is longer than limit bytes.
+    int WriteUnicodeText(const std::string& text, const char* name);
+    int ReadUnicodeText(std::string& text, std::size_t limit, const char* name);
     virtual int DeleteValue(const char* name);
 
   private:

@@ -363,7 +363,7 @@ void CMainDialog::OnSendToHotSync() {
     if (!menu.Get())
         return;
     for (std::int16_t index = 0; index < count; ++index) {
-        std::array<char, 32> name{};
+        std::array<char, kUserNameCapacity> name{};
         if (users.GetName(index, name.data(), name.size()) != 0)
             break;  // the records after an unreadable one cannot be read either
         AppendMenuA(menu.Get(), MF_STRING, static_cast<UINT_PTR>(ids::kFirstUserCommand + index), name.data());

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each lookup walks from the first record; a few hundred indexes reach past anything 2048 bytes can hold.
     const std::int16_t count = list.GetCount();
     const std::int16_t walked = count < 300 ? count : 300;
-    std::array<char, 32> name{};
+    std::array<char, kUserNameCapacity> name{};
     std::array<char, CHotSyncUserList::kPathCapacity> path{};
     for (std::int16_t index = -1; index <= walked; ++index) {
         list.GetName(index, name.data(), name.size());

@@ -7,7 +7,7 @@ inline constexpr char kInstanceMutexName[] = "This is Quoreth Converter 1.0 from
 class CConverterApp {
   public:
     // Runs the program: when no other copy is running, the main window as a modal dialog until it is closed,
-    // with commandLine (the text after the program's name) as the picture to load. A second copy ends at
+    // with commandLine (the text after the program's name, UTF-8) as the picture to load. A second copy ends at
     // once, silently. Returns the process's exit code.
     int InitInstance(const char* commandLine);
 };

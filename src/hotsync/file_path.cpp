@@ -18,12 +18,22 @@ int CFilePath::CopyTo(char* out, std::size_t capacity) const {
     return 0;
 }
 
+std::size_t CFilePath::PathCharacters(const char* text, std::size_t length) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 int CFilePath::Set(const char* text) {
     text_.fill('\0');
     if (text == nullptr)
         return 1;
     std::size_t length = strnlen(text, kCapacity);
-    if (length >= kCapacity)
+    if (length >= kCapacity || PathCharacters(text, length) > kMostCharacters)
         return 1;
     std::memcpy(text_.data(), text, length);
     return 0;

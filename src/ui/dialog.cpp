@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/system_text.h"
 #include "ui/subclassed_control.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // An exception must not unwind through the dialog manager's frames; the person hears of it instead.
 void ReportException(HWND owner, const char* what) {
     const std::string text = std::string("The command could not be completed: ") + what;
-    MessageBoxA(owner, text.c_str(), "Error Occured!!!", MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), L"Error Occured!!!", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -21,9 +22,9 @@ HINSTANCE ResourceModule() {
 }
 
 std::string LoadResourceString(UINT id) {
-    char text[1024] = {};
-    const int length = LoadStringA(ResourceModule(), id, text, sizeof text);
-    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    wchar_t text[1024] = {};
+    const int length = LoadStringW(ResourceModule(), id, text, 1024);
+    return platform::WideToUtf8(std::wstring(text, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 CDialog::~CDialog() {
@@ -36,13 +37,14 @@ CDialog::~CDialog() {
 
 INT_PTR CDialog::DoModal(HWND parent) {
     modal_ = true;
-    return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), parent, DialogProc,
+    // Wide windows, so that their boxes hold text in any script.
+    return DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
 bool CDialog::Create(HWND parent) {
     modal_ = false;
-    return CreateDialogParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), parent, DialogProc,
+    return CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
                               reinterpret_cast<LPARAM>(this)) != nullptr;
 }
 
@@ -55,16 +57,16 @@ void CDialog::EndDialog(INT_PTR result) {
 
 std::string CDialog::GetItemText(int id) const {
     HWND item = GetItem(id);
-    const int length = item ? GetWindowTextLengthA(item) : 0;
+    const int length = item ? GetWindowTextLengthW(item) : 0;
     if (length <= 0)
         return {};
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    const int got = GetWindowTextA(item, text.data(), length + 1);
-    return std::string(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1);
+    const int got = GetWindowTextW(item, text.data(), length + 1);
+    return platform::WideToUtf8(std::wstring(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
 }
 
 void CDialog::SetItemText(int id, const std::string& text) const {
-    SetDlgItemTextA(hwnd_, id, text.c_str());
+    SetDlgItemTextW(hwnd_, id, platform::Utf8ToWide(text).c_str());
 }
 
 void CDialog::EnableItem(int id, bool enable) const {

@@ -28,7 +28,7 @@ class CDialog {
 
     HWND GetHwnd() const { return hwnd_; }
     HWND GetItem(int id) const { return GetDlgItem(hwnd_, id); }
-    // The control's text, whatever its length.
+    // The control's text in UTF-8, whatever its length.
     std::string GetItemText(int id) const;
     void SetItemText(int id, const std::string& text) const;
     void EnableItem(int id, bool enable) const;
@@ -65,5 +65,5 @@ class CDialog {
 // The module that holds the program's dialogs, strings, icon and bitmaps.
 HINSTANCE ResourceModule();
 
-// String id from the program's string table; empty when there is none.
+// String id from the program's string table, in UTF-8; empty when there is none.
 std::string LoadResourceString(UINT id);

@@ -4,12 +4,13 @@
 
 #include "conduit_setup/conduit_installer.h"
 #include "conduit_setup/hotsync_manager_restart.h"
+#include "platform/system_text.h"
 #include "ui/resource_ids.h"
 
 CInfoPage::CInfoPage()
     : CDialog(ids::kInfoPage),
       present_([](HWND owner, const std::string& text, const std::string& caption, UINT style) {
-          return MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+          return MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), style);
       }) {}
 
 bool CInfoPage::OnInitDialog() {

@@ -4,13 +4,18 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <uxtheme.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "conduit_setup/conduit_installer.h"
+#include "handheld_file/handheld_text.h"
+#include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
 #include "hotsync/disk_file.h"
@@ -19,7 +24,9 @@
 #include "hotsync/safe_file_name.h"
 #include "hotsync/user_lookup.h"
 #include "imaging/jpeg_loader.h"
+#include "platform/file_handle.h"
 #include "platform/replacing_write.h"
+#include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 #include "ui/resource_ids.h"
@@ -30,8 +37,12 @@ namespace {
 constexpr UINT kLoadCommandLine = WM_APP + 1;
 
 constexpr std::size_t kTitleLimit = 31;
-// A dropped path travels in a 260-byte buffer: at most 259 characters and its terminating zero.
+// A dropped path travels in a 260-character buffer: at most 259 characters and its terminating zero.
 constexpr UINT kDropPathCapacity = 260;
+
+// The folder the Open dialog starts in next time: that of the last photo loaded (UTF-8 in the registry's own
+// text, as the folder may be named in any script).
+constexpr char kLastFolderValue[] = "last folder";
 
 constexpr int kPageOffsetX = 10;
 constexpr int kPageOffsetY = 30;
@@ -53,37 +64,64 @@ class PopupMenu {
 };
 
 // The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
-constexpr char kOpenFilter[] = "Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
-constexpr char kSaveFilter[] = "PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
+constexpr wchar_t kOpenFilter[] = L"Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
+constexpr wchar_t kSaveFilter[] = L"PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
 
 bool AskFilePath(HWND owner,
-                 const char* filter,
-                 const char* extension,
+                 const wchar_t* filter,
+                 const wchar_t* extension,
+                 const std::string& folder,
                  const std::string& proposed,
                  DWORD flags,
                  bool save,
                  std::string& path) {
-    std::array<char, MAX_PATH> file{};
-    std::strncpy(file.data(), proposed.c_str(), file.size() - 1);
-    OPENFILENAMEA dialog{};
+    // Room for any path the system gives; LoadPicture and the writers refuse what is too long for them.
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring name = platform::Utf8ToWide(proposed);
+    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min(name.size(), file.size() - 1)),
+              file.begin());
+    const std::wstring start = platform::Utf8ToWide(folder);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
     dialog.lpstrDefExt = extension;
     dialog.Flags = flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen)
         return false;
-    path = file.data();
+    path = platform::WideToUtf8(file.data());
     return true;
+}
+
+// The folder part of path, with its closing separator; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The person's Pictures folder, or nothing when the system names none.
+std::string PicturesFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return {};
+    return platform::WideToUtf8(folder);
 }
 
 }  // namespace
 
-CMainDialog::CMainDialog(std::string commandLine) : CDialog(ids::kMainDialog), commandLine_(std::move(commandLine)) {
+std::string ProgramArgument(const std::string& commandLine) {
+    if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')
+        return commandLine.substr(1, commandLine.size() - 2);
+    return commandLine;
+}
+
+CMainDialog::CMainDialog(std::string commandLine)
+    : CDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {
     infoPage_.SetMessagePresenter([this](HWND owner, const std::string& text, const std::string& caption, UINT style) {
         return ShowMessage(owner, text, caption, style);
     });
@@ -102,9 +140,9 @@ bool CMainDialog::OnInitDialog() {
     smallIcon_ =
         static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    SendMessageA(GetHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-    SetWindowTextA(GetHwnd(), LoadResourceString(ids::kProgramCaption).c_str());
+    SendMessageW(GetHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    SetWindowTextW(GetHwnd(), platform::Utf8ToWide(LoadResourceString(ids::kProgramCaption)).c_str());
 
     confirmation_ = 1;
     topmost_ = 1;
@@ -120,18 +158,18 @@ bool CMainDialog::OnInitDialog() {
     if (topmost_ != 0)
         SetTopmost(true);
 
-    SendMessageA(GetItem(ids::kTitle), EM_LIMITTEXT, kTitleLimit, 0);
+    SendMessageW(GetItem(ids::kTitle), EM_LIMITTEXT, kTitleLimit, 0);
 
     HWND tabs = GetItem(ids::kTabs);
     int position = 0;
     for (unsigned text : {ids::kImageTab, ids::kNoteTab, ids::kInformationTab}) {
-        std::string caption = LoadResourceString(text);
-        TCITEMA item{};
+        std::wstring caption = platform::Utf8ToWide(LoadResourceString(text));
+        TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = caption.data();
-        SendMessageA(tabs, TCM_INSERTITEMA, position++, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(tabs, TCM_INSERTITEMW, position++, reinterpret_cast<LPARAM>(&item));
     }
-    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
 
     ShowWindow(imagePage_.GetHwnd(), SW_HIDE);
     ShowWindow(notePage_.GetHwnd(), SW_HIDE);
@@ -139,7 +177,7 @@ bool CMainDialog::OnInitDialog() {
     PlacePage(imagePage_);
 
     if (!commandLine_.empty())
-        PostMessageA(GetHwnd(), kLoadCommandLine, 0, 0);
+        PostMessageW(GetHwnd(), kLoadCommandLine, 0, 0);
     return true;
 }
 
@@ -181,7 +219,7 @@ bool CMainDialog::OnPaint() {
         return false;
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(GetHwnd(), &paint);
-    SendMessageA(GetHwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    SendMessageW(GetHwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     RECT client{};
     GetClientRect(GetHwnd(), &client);
     const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
@@ -229,7 +267,7 @@ bool CMainDialog::OnNotify(const NMHDR& header, LRESULT& result) {
 }
 
 void CMainDialog::OnTabChanged() {
-    const LRESULT selected = SendMessageA(GetItem(ids::kTabs), TCM_GETCURSEL, 0, 0);
+    const LRESULT selected = SendMessageW(GetItem(ids::kTabs), TCM_GETCURSEL, 0, 0);
     ShowWindow(notePage_.GetHwnd(), SW_HIDE);
     ShowWindow(imagePage_.GetHwnd(), SW_HIDE);
     ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
@@ -262,16 +300,16 @@ void CMainDialog::PlacePage(const CDialog& page) {
 }
 
 bool CMainDialog::OnDropFiles(HDROP drop) {
-    std::array<char, kDropPathCapacity> path{};
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    const UINT length = count > 0 ? DragQueryFileA(drop, 0, nullptr, 0) : 0;
+    std::array<wchar_t, kDropPathCapacity> path{};
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT length = count > 0 ? DragQueryFileW(drop, 0, nullptr, 0) : 0;
     const bool fits =
-        count > 0 && length < kDropPathCapacity && DragQueryFileA(drop, 0, path.data(), kDropPathCapacity) == length;
+        count > 0 && length < kDropPathCapacity && DragQueryFileW(drop, 0, path.data(), kDropPathCapacity) == length;
     DragFinish(drop);
     if (count == 0)
         return true;
     if (fits)
-        LoadPicture(path.data());
+        LoadPicture(platform::WideToUtf8(path.data()));
     else
         ShowError(ids::kPathTooLong, ids::kErrorCaption, GetHwnd());
     return true;
@@ -284,7 +322,8 @@ void CMainDialog::LoadPicture(const std::string& path) {
         return;
     }
     // The file's path buffer holds 255 characters; a longer path would have to be cut and name another file.
-    if (path.size() >= CFilePath::kCapacity) {
+    if (path.size() >= CFilePath::kCapacity ||
+        CFilePath::PathCharacters(path.c_str(), path.size()) > CFilePath::kMostCharacters) {
         ShowError(ids::kPathTooLong, ids::kErrorCaption, GetHwnd());
         return;
     }
@@ -309,7 +348,15 @@ void CMainDialog::LoadPicture(const std::string& path) {
         return;
     }
     SetItemText(ids::kFilePath, path);
-    SetItemText(ids::kTitle, name.file_name);
+    // What the handheld's character set cannot hold becomes '_', so the title box holds only what can be written.
+    SetItemText(ids::kTitle, TitleFromFileName(name.file_name, Encoder(), image_file::kNameMaxLength));
+    photoPath_ = path;
+    // The next Open starts in this photo's folder.
+    if (const std::string folder = FolderOf(path); !folder.empty()) {
+        CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
+        if (key.IsOpen())
+            key.WriteUnicodeText(folder, kLastFolderValue);
+    }
     for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
         imagePage_.EnableItem(id, true);
     notePage_.EnableItem(ids::kNoteBox, true);
@@ -317,15 +364,25 @@ void CMainDialog::LoadPicture(const std::string& path) {
     for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
         EnableItem(id, true);
 
-    SendMessageA(GetItem(ids::kTabs), TCM_SETCURSEL, 0, 0);
+    SendMessageW(GetItem(ids::kTabs), TCM_SETCURSEL, 0, 0);
     ShowWindow(notePage_.GetHwnd(), SW_HIDE);
     ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
     PlacePage(imagePage_);
 }
 
+std::string CMainDialog::OpenStartFolder() const {
+    std::string folder;
+    CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
+    if (key.IsOpen() && key.ReadUnicodeText(folder, CFilePath::kCapacity, kLastFolderValue) == 0 &&
+        platform::FolderExists(folder.c_str()))
+        return folder;
+    // The first time, or when that folder is gone: the person's pictures, never the program's own folder.
+    return PicturesFolder();
+}
+
 void CMainDialog::OnOpen() {
     std::string path;
-    if (AskOpenPath(path))
+    if (AskOpenPath(OpenStartFolder(), path))
         LoadPicture(path);
 }
 
@@ -333,21 +390,53 @@ void CMainDialog::OnSave() {
     if (!picture_.IsValid())
         return;
     const std::string title = GetItemText(ids::kTitle);
+    HandheldTexts texts;
+    if (!ConvertTexts(title, texts))
+        return;
     // The title proposes the file's name; what cannot stand in a file name is made "_".
     const std::string proposed = title.empty() ? std::string("untitled") : MakeSafeFileName(title);
     std::string path;
-    if (!AskSavePath(proposed, path))
+    if (!AskSavePath(FolderOf(photoPath_), proposed, path))
         return;
-    const std::string chosenTitle = GetItemText(ids::kTitle);
+    // The title box may have changed while the dialog was open: its text then is what is written.
+    if (!ConvertTexts(GetItemText(ids::kTitle), texts))
+        return;
     std::string error;
     const bool written = platform::WriteReplacing(
-        path, [&](const char* file, std::string& failure) { return WriteImage(file, chosenTitle, failure); }, error);
+        path, [&](const char* file, std::string& failure) { return WriteImage(file, texts, failure); }, error);
     if (!written)
         ShowMessage(GetHwnd(), error, LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
 }
 
+CharacterEncoder CMainDialog::Encoder() const {
+    return [this](char32_t character, std::string& bytes) { return charset_.Encode(character, bytes); };
+}
+
+bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts) {
+    std::array<char, CNotePage::kNoteTextCapacity> note{};
+    notePage_.GetNoteText(note.data(), note.size());
+    const HandheldText convertedTitle = ConvertUserText(title, Encoder(), image_file::kNameMaxLength);
+    const HandheldText convertedNote = ConvertUserText(note.data(), Encoder(), image_file::kNoteMaxLength);
+    const char* what = convertedTitle.refused != 0 ? "title" : convertedNote.refused != 0 ? "note" : nullptr;
+    if (what != nullptr) {
+        const char32_t refused = convertedTitle.refused != 0 ? convertedTitle.refused : convertedNote.refused;
+        ShowMessage(GetHwnd(),
+                    std::string("The ") + what + " holds " + DescribeCharacter(refused) +
+                        ", a character the handheld cannot show: its character set (" + charset_.Name() +
+                        ") has no such character.\n\nPlease change the " + what + "; nothing was written.",
+                    LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    texts.title = convertedTitle.bytes;
+    texts.note = convertedNote.bytes;
+    return true;
+}
+
 void CMainDialog::OnSendToHotSync() {
     if (!picture_.IsValid())
+        return;
+    HandheldTexts texts;
+    if (!ConvertTexts(GetItemText(ids::kTitle), texts))
         return;
     CHotSyncUserList users;
     if (!users.IsValid()) {
@@ -366,7 +455,8 @@ void CMainDialog::OnSendToHotSync() {
         std::array<char, kUserNameCapacity> name{};
         if (users.GetName(index, name.data(), name.size()) != 0)
             break;  // the records after an unreadable one cannot be read either
-        AppendMenuA(menu.Get(), MF_STRING, static_cast<UINT_PTR>(ids::kFirstUserCommand + index), name.data());
+        AppendMenuW(menu.Get(), MF_STRING, static_cast<UINT_PTR>(ids::kFirstUserCommand + index),
+                    platform::Utf8ToWide(name.data()).c_str());
     }
     RECT button{};
     GetWindowRect(GetItem(ids::kSendToHotSync), &button);
@@ -381,10 +471,14 @@ void CMainDialog::SendToUser(int index) {
         return;
     }
     const std::string title = GetItemText(ids::kTitle);
+    HandheldTexts texts;
+    if (!ConvertTexts(title, texts))
+        return;
     std::string reason;
+    // The title names the queued file in UTF-8; its converted bytes go into the file.
     const bool queued = SendToHotSync(
         users, static_cast<std::int16_t>(index), title,
-        [&](const char* file, std::string& failure) { return WriteImage(file, title, failure); }, reason);
+        [&](const char* file, std::string& failure) { return WriteImage(file, texts, failure); }, reason);
     if (!queued) {
         ShowNotQueued(reason);
         return;
@@ -399,11 +493,9 @@ void CMainDialog::ShowNotQueued(const std::string& reason) {
                 LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
 }
 
-bool CMainDialog::WriteImage(const char* path, const std::string& title, std::string& error) {
-    std::array<char, CNotePage::kNoteLimit + 1> note{};
-    notePage_.GetNoteText(note.data(), note.size());
+bool CMainDialog::WriteImage(const char* path, const HandheldTexts& texts, std::string& error) {
     const CHandheldPicture& picture = imagePage_.GetPicture();
-    return WriteImageFile(path, title, note.data(), picture.GetDepth(), picture.GetConvertedPicture(),
+    return WriteImageFile(path, texts.title, texts.note, picture.GetDepth(), picture.GetConvertedPicture(),
                           picture.GetPanX(), picture.GetPanY(), error);
 }
 
@@ -412,13 +504,14 @@ void CMainDialog::ShowError(unsigned text, unsigned caption, HWND owner) {
 }
 
 int CMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+    return MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), style);
 }
 
-bool CMainDialog::AskOpenPath(std::string& path) {
-    return AskFilePath(GetHwnd(), kOpenFilter, "jpg", "untitled", OFN_FILEMUSTEXIST, false, path);
+bool CMainDialog::AskOpenPath(const std::string& folder, std::string& path) {
+    // An empty name box: a proposed name there would only have to be deleted before typing.
+    return AskFilePath(GetHwnd(), kOpenFilter, L"jpg", folder, std::string(), OFN_FILEMUSTEXIST, false, path);
 }
 
-bool CMainDialog::AskSavePath(const std::string& proposed, std::string& path) {
-    return AskFilePath(GetHwnd(), kSaveFilter, "prc", proposed, OFN_OVERWRITEPROMPT, true, path);
+bool CMainDialog::AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) {
+    return AskFilePath(GetHwnd(), kSaveFilter, L"prc", folder, proposed, OFN_OVERWRITEPROMPT, true, path);
 }

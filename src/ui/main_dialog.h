@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "handheld_file/handheld_text.h"
 #include "imaging/raster_image.h"
+#include "platform/handheld_charset.h"
 #include "ui/dialog.h"
 #include "ui/image_page.h"
 #include "ui/info_page.h"
@@ -13,7 +15,8 @@
 
 class CMainDialog : public CDialog {
   public:
-    // commandLine: the text after the program's name, taken as it is (quotes kept) as a path to load at start.
+    // commandLine: the text after the program's name in UTF-8, the path to load at start once one pair of quotes
+    // around the whole is removed (ProgramArgument).
     explicit CMainDialog(std::string commandLine = {});
 
     // Loads the JPEG at path into the window: checks the extension, decodes, and hands the picture to the
@@ -45,18 +48,30 @@ class CMainDialog : public CDialog {
 
     // How the window speaks to the person and asks for file names; tests replace them.
     virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style);
-    virtual bool AskOpenPath(std::string& path);
-    virtual bool AskSavePath(const std::string& proposed, std::string& path);
+    // folder: where the dialog starts (OpenStartFolder, or the photo's own folder for Save).
+    virtual bool AskOpenPath(const std::string& folder, std::string& path);
+    virtual bool AskSavePath(const std::string& folder, const std::string& proposed, std::string& path);
+    // The last photo's folder, kept in the settings, while it exists; else the person's Pictures folder.
+    std::string OpenStartFolder() const;
 
   private:
+    // The title and the note in the handheld's character set.
+    struct HandheldTexts {
+        std::string title;
+        std::string note;
+    };
+    CharacterEncoder Encoder() const;
+    // Converts title and the Note page's note; false, after a message naming the character, when one holds a
+    // character the handheld's set cannot hold.
+    bool ConvertTexts(const std::string& title, HandheldTexts& texts);
     void OnTabChanged();
     void OnOpen();
     void OnSave();
     void OnSendToHotSync();
     void ShowNotQueued(const std::string& reason);
     void SetTopmost(bool topmost);
-    // WriteImageFile with the Note page's note and the Image page's picture, window and depth.
-    bool WriteImage(const char* path, const std::string& title, std::string& error);
+    // WriteImageFile with the converted texts and the Image page's picture, window and depth.
+    bool WriteImage(const char* path, const HandheldTexts& texts, std::string& error);
 
     std::string commandLine_;
     HICON icon_ = nullptr;  // shared resource icons: the system frees them
@@ -67,4 +82,10 @@ class CMainDialog : public CDialog {
     CNotePage notePage_;
     CInfoPage infoPage_;
     CRasterImage picture_;
+    std::string photoPath_;  // the loaded photo, UTF-8
+    platform::HandheldCharset charset_;
 };
+
+// The picture named by a command line's text after the program's name: one pair of quotes around the whole text,
+// as Explorer and "Open with" give a file, is removed; the text is otherwise taken as it is.
+std::string ProgramArgument(const std::string& commandLine);

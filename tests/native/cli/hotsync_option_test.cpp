@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "native/hotsync/desktop_fixture.h"
+#include "platform/system_text.h"
 #endif
 
 namespace {
@@ -264,8 +265,9 @@ class AnsiTree {
 };
 
 // The photo, the -d folder, the temporary folder, the Core folder and the user's install folder all have
-// Latin-1 letters; every one of them reaches the system as the code page spells it.
-TEST_F(HotSyncOptions, LatinOneFolderNamesStayInTheCodePage) {
+// Latin-1 letters. What the sync software stores (the Core path, the names in users.dat) is read in the code page;
+// everything else arrives, is printed and reaches the system in UTF-8 and the wide calls.
+TEST_F(HotSyncOptions, LatinOneNamesOfTheSyncSoftwareAreReadInTheCodePage) {
     const std::string umlaut = Ansi(L"\u00fc"), e_acute = Ansi(L"\u00e9"), a_umlaut = Ansi(L"\u00e4");
     if (umlaut.empty() || e_acute.empty() || a_umlaut.empty())
         GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no Latin-1 letters";
@@ -293,12 +295,13 @@ TEST_F(HotSyncOptions, LatinOneFolderNamesStayInTheCodePage) {
     GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
     SetEnvironmentVariableA("TMP", temporary.c_str());
     SetEnvironmentVariableA("TEMP", temporary.c_str());
+    const auto utf8 = [](const std::string& ansi) { return platform::AnsiToUtf8(ansi); };
     const RunResult list = Convert({"--list-users"});
-    const RunResult run = Convert({"-q", "-d", output, "--hotsync", user, photo});
+    const RunResult run = Convert({"-q", "-d", utf8(output), "--hotsync", utf8(user), utf8(photo)});
     SetEnvironmentVariableA("TMP", savedTmp[0] ? savedTmp : nullptr);
     SetEnvironmentVariableA("TEMP", savedTemp[0] ? savedTemp : nullptr);
 
-    EXPECT_EQ(list.out, "0\t77\t" + user + "\t" + install + "\\\n") << list.err;
+    EXPECT_EQ(list.out, "0\t77\t" + utf8(user) + "\t" + utf8(install) + "\\\n") << list.err;
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(AnsiFileExists(output + "\\Str" + a_umlaut + "nd.prc"));
     EXPECT_TRUE(AnsiFileExists(install + "\\str" + a_umlaut + "nd.prc"));

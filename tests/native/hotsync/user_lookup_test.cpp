@@ -86,7 +86,7 @@ TEST(SafeFileNameTest, CharactersWindowsRefusesBecomeUnderscores) {
         {"Com1 ", "_Com1 "},
         {"CONSOLE", "CONSOLE"},
         {"LPT10", "LPT10"},
-        {"Caf\xe9", "Caf\xe9"},  // single-byte text stays as typed
+        {"Caf\xc3\xa9", "Caf\xc3\xa9"},  // letters of any script stay as typed
         {"", ""},
     };
     for (const auto& [title, name] : cases)

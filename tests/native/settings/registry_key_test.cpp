@@ -88,8 +88,14 @@ TEST_F(RegistryKeyTest, TextReadsStayInsideTheBufferAndEndTerminated) {
         {"abcde", false, 0, "abcde"},   // no zero stored: terminated on reading
         {"abcdef", false, 1, "prior"},  // no zero stored and no room to add one
         {"", true, 0, ""},
-        // Code-page letters: the read itself says how many ANSI bytes they take, and they fill the buffer.
+#ifdef _WIN32
+        // Code-page letters are read as UTF-8, which must fit: été takes five bytes, étéà seven.
+        {"\xe9t\xe9", true, 0, "\xc3\xa9t\xc3\xa9"},
+        {"\xe9t\xe9\xe0", true, 1, "prior"},
+#else
+        // The stand-in store keeps its bytes.
         {"\xe9t\xe9\xe0\xfc", true, 0, "\xe9t\xe9\xe0\xfc"},
+#endif
     };
     CRegistryKey key(kCurrentUser, kTestKey, true);
     ASSERT_TRUE(key.IsOpen());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/hotsync/desktop_fixture.h"
+#include "platform/system_text.h"
 #include "support/conduit_manager_stand_in.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
@@ -319,7 +320,7 @@ TEST_F(ConduitInstallerTest, CoreFolderWithLatinOneLettersTakesTheConduit) {
 
     EXPECT_EQ(installer_.InstallConduit().outcome, InstallOutcome::Installed);
     EXPECT_EQ(standIn.Registrations(), Lines{kFullRegistration});
-    EXPECT_EQ(ReadBytes(core + "\\Hesperin.dll"), ReadBytes(BesideThisProgram("HesperinConduit.dll")));
+    EXPECT_EQ(ReadBytes(platform::AnsiToUtf8(core) + "\\Hesperin.dll"), ReadBytes(BesideThisProgram("HesperinConduit.dll")));
     for (const char* file : {"Hesperin.dll", "CondMgr.dll", "condmgr-calls.txt", "condmgr-switches.txt",
                              "condmgr-registrations.txt"})
         DeleteFileA((core + "\\" + file).c_str());

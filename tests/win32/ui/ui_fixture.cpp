@@ -12,6 +12,7 @@
 #include "settings/registry_paths.h"
 #include "support/windows_program.h"
 #include "ui/dialog.h"
+#include "platform/system_text.h"
 #include "ui/resource_ids.h"
 
 namespace ui_testing {
@@ -42,12 +43,14 @@ int TestMainDialog::ShowMessage(HWND owner, const std::string& text, const std::
     return answer;
 }
 
-bool TestMainDialog::AskOpenPath(std::string& path) {
+bool TestMainDialog::AskOpenPath(const std::string& folder, std::string& path) {
+    openFolders.push_back(folder);
     path = openPath;
     return !openPath.empty();
 }
 
-bool TestMainDialog::AskSavePath(const std::string& proposed, std::string& path) {
+bool TestMainDialog::AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) {
+    saveFolders.push_back(folder);
     proposedNames.push_back(proposed);
     path = savePath;
     return !savePath.empty();
@@ -125,20 +128,23 @@ void SelectTab(CMainDialog& dialog, int index) {
 }
 
 void DropFiles(HWND window, const std::vector<std::string>& paths) {
-    std::size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths)
-        size += path.size() + 1;
+    std::vector<std::wstring> wide;
+    std::size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
+    for (const std::string& path : paths) {
+        wide.push_back(platform::Utf8ToWide(path));
+        size += (wide.back().size() + 1) * sizeof(wchar_t);
+    }
     HGLOBAL memory = GlobalAlloc(GHND, size);
     ASSERT_NE(memory, nullptr);
     auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
     header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    char* names = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        std::memcpy(names, path.c_str(), path.size() + 1);
+    header->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(header) + sizeof(DROPFILES));
+    for (const std::wstring& path : wide) {
+        std::memcpy(names, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
         names += path.size() + 1;
     }
-    *names = '\0';
+    *names = L'\0';
     GlobalUnlock(memory);
     SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }

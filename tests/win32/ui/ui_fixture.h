@@ -33,14 +33,16 @@ class TestMainDialog : public CMainDialog {
 public:
     std::vector<ShownBox> boxes;
     std::vector<std::string> proposedNames;  // what each Save proposed
+    std::vector<std::string> openFolders;    // where each Open started
+    std::vector<std::string> saveFolders;    // where each Save started
     std::string savePath;                    // the answer to Save's question; empty: the person cancels
     std::string openPath;                    // the answer to Open's question; empty: the person cancels
     int answer = IDOK;                       // what the person answers every box with
 
 protected:
     int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) override;
-    bool AskOpenPath(std::string& path) override;
-    bool AskSavePath(const std::string& proposed, std::string& path) override;
+    bool AskOpenPath(const std::string& folder, std::string& path) override;
+    bool AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) override;
 };
 
 // A string of the program's string table.
@@ -68,7 +70,7 @@ void MoveTrackbar(HWND trackbar, int position, int code);
 void Scroll(HWND bar, UINT message, int code, int position = 0);
 // The person picks tab index.
 void SelectTab(CMainDialog& dialog, int index);
-// A drop of paths as Explorer hands it over: DROPFILES with ANSI names; the receiver frees it.
+// A drop of paths (UTF-8) as Explorer hands it over: DROPFILES with wide names; the receiver frees it.
 void DropFiles(HWND window, const std::vector<std::string>& paths);
 // Everything posted to this thread's windows so far, dispatched.
 void PumpMessages();

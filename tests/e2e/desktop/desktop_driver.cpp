@@ -6,6 +6,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/system_text.h"
 #include "ui/resource_ids.h"
 
 namespace desktop_driver {
@@ -19,7 +20,7 @@ constexpr int kMessageBoxText = 0xFFFF;
 // A message sent to another program's window, answered or given up on after the deadline (then 0).
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kDeadline, &result))
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kDeadline, &result))
         return 0;
     return static_cast<LRESULT>(result);
 }
@@ -31,9 +32,9 @@ std::string ClassName(HWND window) {
 }
 
 std::string Caption(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return platform::WideToUtf8(text);
 }
 
 std::string LastError(const std::string& what) {
@@ -111,13 +112,13 @@ Process::~Process() {
 }
 
 bool Process::Start(const std::string& commandLine, std::string& error) {
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    STARTUPINFOA startup{};
+    std::wstring line = platform::Utf8ToWide(commandLine);
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_)) {
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_)) {
         info_ = {};
-        error = LastError("CreateProcessA of " + commandLine);
+        error = LastError("CreateProcessW of " + commandLine);
         return false;
     }
     return true;
@@ -180,14 +181,15 @@ std::string Text(HWND control) {
     if (!control)
         return {};
     const auto length = static_cast<std::size_t>(Send(control, WM_GETTEXTLENGTH, 0, 0));
-    std::vector<char> text(length + 1);
+    std::vector<wchar_t> text(length + 1);
     const auto got = static_cast<std::size_t>(
         Send(control, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data())));
-    return std::string(text.data(), got < text.size() ? got : 0);
+    return platform::WideToUtf8(std::wstring(text.data(), got < text.size() ? got : 0));
 }
 
 bool SetText(HWND control, const std::string& text) {
-    return control && Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) == TRUE;
+    const std::wstring wide = platform::Utf8ToWide(text);
+    return control && Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str())) == TRUE;
 }
 
 std::string BoxText(HWND box) {

@@ -36,7 +36,7 @@ class Process {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // False with the reason in error when CreateProcessA fails.
+    // False with the reason in error when CreateProcessW fails; commandLine in UTF-8.
     bool Start(const std::string& commandLine, std::string& error);
     bool IsStarted() const { return info_.hProcess != nullptr; }
     DWORD Id() const { return info_.dwProcessId; }
@@ -62,7 +62,7 @@ HWND WaitForWindow(DWORD process, const char* className, const char* caption, DW
 // True when the window is gone (destroyed or hidden) within timeout ms.
 bool WaitUntilGone(HWND window, DWORD timeout = kDeadline);
 
-// A control's text through WM_GETTEXT, and its new text through WM_SETTEXT.
+// A control's text through WM_GETTEXT, and its new text through WM_SETTEXT, in UTF-8.
 std::string Text(HWND control);
 bool SetText(HWND control, const std::string& text);
 // A message box's text.

@@ -157,24 +157,13 @@ TEST_F(DesktopProgramTest, OpensThePhotoOnItsCommandLineAndWritesTheDefaultSetti
         EXPECT_EQ(testing_support::ReadRegistryNumber(kSettingsKeyPath, name), std::optional<DWORD>(value)) << name;
 }
 
-TEST_F(DesktopProgramTest, QuotedPathOnTheCommandLineIsTheWrongFileType) {
+// Explorer, "Open with" and a photo dropped on the program's icon give the path in quotes.
+TEST_F(DesktopProgramTest, QuotedPathOnTheCommandLineOpensThePhoto) {
     DesktopProgram program;
     std::string error;
-    ASSERT_TRUE(program.Launch("\"" + photo_ + "\"", error)) << error;
-
-    HWND box = WaitForWindow(program.Id(), kDialogClass, kErrorCaption);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box), "The file type isn't right.  Please only open JPEG files.");
-    HWND owner = GetWindow(box, GW_OWNER);
-    EXPECT_TRUE(IsWindowVisible(owner)) << "the box is up before the window it belongs to is on the screen";
-    ASSERT_TRUE(PressOk(box));
-    ASSERT_TRUE(program.WaitForMainWindow(error)) << error;
-    EXPECT_EQ(program.Main(), owner);
-
-    ASSERT_TRUE(Ping(program.Main()));
-    EXPECT_EQ(Text(program.Item(ids::kFilePath)), "");
-    EXPECT_FALSE(IsWindowEnabled(program.Item(ids::kSave)));
-    EXPECT_FALSE(IsWindowEnabled(program.Item(ids::kSendToHotSync)));
+    ASSERT_TRUE(program.Start("\"" + photo_ + "\"", error)) << error;
+    ASSERT_TRUE(program.WaitForPicture(photo_)) << "the window never showed " << photo_ << ";" << Shown(program);
+    EXPECT_EQ(Text(program.Item(ids::kTitle)), "holiday");
     EXPECT_TRUE(OtherDialogs(program).empty());
 }
 
@@ -405,6 +394,160 @@ TEST_F(DesktopProgramTest, SettingsChangedInTheWindowAreThereAtTheNextStart) {
     EXPECT_TRUE(IsChecked(program.PageItem(ids::kSixteenLevels)));
     EXPECT_EQ(SendMessageA(program.PageItem(ids::kContrast), TBM_GETPOS, 0, 0), 200);
     EXPECT_EQ(SendMessageA(program.PageItem(ids::kBrightness), TBM_GETPOS, 0, 0), 40);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCyrillicFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";                  // Фото
+constexpr char kJapanesePhoto[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";           // naïve 日本.jpg
+constexpr char kJapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC";                            // 日本
+
+// Names in any script: the photo in a Cyrillic folder with a Japanese name, for both programs.
+class ScriptNamesTest : public DesktopProgramTest {
+  protected:
+    void SetUp() override {
+        DesktopProgramTest::SetUp();
+        folder_ = photos_.File(kCyrillicFolder);
+        fs::create_directory(fs::u8path(folder_));
+        photo_ = folder_ + "\\" + kJapanesePhoto;
+        WriteBytes(photo_, GradientPhoto());
+    }
+    bool Exists(const std::string& path) const { return fs::exists(fs::u8path(path)); }
+
+    // The dialog the main window owns, once it shows.
+    static HWND WaitForOwnedDialog(DesktopProgram& program) {
+        HWND dialog = nullptr;
+        WaitUntil([&] {
+            for (HWND shown : OtherDialogs(program))
+                if (GetWindow(shown, GW_OWNER) == program.Main())
+                    dialog = shown;
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    // Runs tavirel-convert.exe beside this program on arguments (UTF-8), its standard output into a file; the
+    // exit code and what it printed.
+    std::optional<DWORD> RunConvert(const std::string& arguments, std::string& printed) {
+        const std::string output = photos_.File("printed.txt");
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE file = CreateFileW(fs::u8path(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        std::wstring line = fs::u8path("\"" + BesideThisProgram("tavirel-convert.exe") + "\" " + arguments).wstring();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = file;
+        startup.hStdError = file;
+        PROCESS_INFORMATION started{};
+        const BOOL ran =
+            CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started);
+        CloseHandle(file);
+        if (!ran)
+            return std::nullopt;
+        DWORD code = 0;
+        const bool ended = WaitForSingleObject(started.hProcess, kDeadline) == WAIT_OBJECT_0 &&
+                           GetExitCodeProcess(started.hProcess, &code);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        const std::vector<std::uint8_t> bytes = ReadBytes(output);
+        printed.assign(bytes.begin(), bytes.end());
+        return ended ? std::optional<DWORD>(code) : std::nullopt;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
+    const std::string output = folder_ + "\\" + kJapaneseName + ".prc";
+    const std::string preview = folder_ + "\\" + kJapaneseName + ".png";
+    const std::string note = folder_ + "\\\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0.txt";  // заметка
+    WriteBytes(note, {'a', 't', ' ', 't', 'h', 'e', ' ', 'l', 'a', 'k', 'e'});
+    std::string printed;
+    ASSERT_EQ(RunConvert("-o \"" + output + "\" --preview \"" + preview + "\" --note-file \"" + note + "\" \"" +
+                             photo_ + "\"",
+                         printed),
+              std::optional<DWORD>(0))
+        << printed;
+    // Printed to a file, the names are UTF-8.
+    EXPECT_EQ(printed, photo_ + ": 640 x 480 -> " + output + ", preview " + preview + "\n");
+    ASSERT_TRUE(Exists(output));
+    EXPECT_TRUE(Exists(preview));
+    const std::vector<std::uint8_t> file = ReadBytes(output);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "na\xEFve___");
+
+    // -d into the Cyrillic folder: the file is named after the photo.
+    fs::remove(fs::u8path(output));
+    ASSERT_EQ(RunConvert("-q -d \"" + folder_ + "\" \"" + photo_ + "\"", printed), std::optional<DWORD>(0)) << printed;
+    EXPECT_TRUE(Exists(folder_ + "\\na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.prc"));
+
+    // What cannot be done is said with the names as given.
+    ASSERT_EQ(RunConvert("-d \"" + folder_ + "\\\xE6\x97\xA5\" \"" + photo_ + "\"", printed),
+              std::optional<DWORD>(2));
+    EXPECT_EQ(printed, "tavirel-convert: -d/--output-dir \"" + folder_ + "\\\xE6\x97\xA5\" does not exist\n");
+    ASSERT_EQ(RunConvert("--title \"\xE6\x97\xA5\" \"" + photo_ + "\"", printed), std::optional<DWORD>(2));
+    EXPECT_EQ(printed,
+              "tavirel-convert: --title holds U+65E5 '\xE6\x97\xA5', which the handheld's character set "
+              "(WINDOWS-1252) cannot hold\n");
+    ASSERT_EQ(RunConvert("\"" + folder_ + "\"", printed), std::optional<DWORD>(1));
+    EXPECT_EQ(printed, folder_ + ": The file type isn't right.  Please only open JPEG files.\n");
+}
+
+TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndItsDialogs) {
+    DesktopProgram program;
+    std::string error;
+    ASSERT_TRUE(program.Start("\"" + photo_ + "\"", error)) << error;
+    ASSERT_TRUE(program.WaitForPicture(photo_)) << "the window never showed " << photo_ << ";" << Shown(program);
+    EXPECT_EQ(Text(program.Item(ids::kTitle)), "na\xC3\xAFve __");
+
+    // Save starts in the photo's folder; the name typed there is Japanese.
+    PostClick(program.Item(ids::kSave));
+    HWND dialog = WaitForOwnedDialog(program);
+    ASSERT_NE(dialog, nullptr) << "no Save dialog";
+    const std::string saved = folder_ + "\\" + kJapaneseName + ".prc";
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), saved));
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_TRUE(WaitUntil([&] { return Exists(saved); })) << Shown(program);
+    const std::vector<std::uint8_t> file = ReadBytes(saved);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "na\xEFve___");
+
+    // Open, with an empty name box, takes another such photo.
+    const std::string second = folder_ + "\\\xD0\xBB\xD0\xB5\xD1\x82\xD0\xBE.jpg";  // лето.jpg
+    WriteBytes(second, testing_support::EncodeFlatJpeg(200, 100, 10, 200, 30));
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    PostClick(program.Item(ids::kOpen));
+    dialog = WaitForOwnedDialog(program);
+    ASSERT_NE(dialog, nullptr) << "no Open dialog";
+    EXPECT_EQ(Text(FileNameBox(dialog)), "");
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), second));
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_TRUE(program.WaitForPicture(second)) << Shown(program);
+    EXPECT_EQ(Text(program.Item(ids::kTitle)), "____");  // Cyrillic has no place in Windows-1252
+
+    // A title typed with a character the handheld cannot show is refused before any dialog.
+    ASSERT_TRUE(desktop_driver::SetText(program.Item(ids::kTitle), kJapaneseName));
+    PostClick(program.Item(ids::kSave));
+    HWND box = WaitForWindow(program.Id(), kDialogClass, kErrorCaption);
+    ASSERT_NE(box, nullptr) << Shown(program);
+    EXPECT_EQ(BoxText(box).rfind("The title holds U+65E5 '\xE6\x97\xA5'", 0), 0u) << BoxText(box);
+    ASSERT_TRUE(PressOk(box));
+    ASSERT_TRUE(program.Close());
+    // The last photo's folder is kept for the next Open.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, fs::u8path(kSettingsKeyPath).c_str(), 0, KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    wchar_t kept[MAX_PATH] = {};
+    DWORD size = sizeof kept;
+    EXPECT_EQ(RegQueryValueExW(key, L"last folder", nullptr, nullptr, reinterpret_cast<BYTE*>(kept), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(fs::path(kept).u8string(), folder_ + "\\");
 }
 
 }  // namespace

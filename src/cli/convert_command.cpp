@@ -213,11 +213,10 @@ bool ConvertPhoto(const std::string& photo,
     const CRasterImage& converted = picture.GetConvertedPicture();
     const std::int16_t depth = picture.GetDepth();
     // The title in UTF-8 names the queued file; its bytes in the handheld's set go into the file.
-    const std::string title = options.title ? *options.title
-                                            : TitleFromFileName(name.file_name, texts.encode, image_file::kNameMaxLength);
-    const std::string title_bytes = texts.title
-                                        ? *texts.title
-                                        : ConvertUserText(title, texts.encode, image_file::kNameMaxLength).bytes;
+    const std::string title =
+        options.title ? *options.title : TitleFromFileName(name.file_name, texts.encode, image_file::kNameMaxLength);
+    const std::string title_bytes =
+        texts.title ? *texts.title : ConvertUserText(title, texts.encode, image_file::kNameMaxLength).bytes;
     const std::string output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
     const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
         return WriteImageFile(temporary, title_bytes, texts.note, depth, converted, picture.GetPanX(),

@@ -55,8 +55,8 @@ bool RestartHotSyncManager() {
     PROCESS_INFORMATION started{};
     // The program is named as the application, not parsed from a command line, so a path with blanks cannot
     // start some other program on the way.
-    if (CreateProcessW(platform::Utf8ToWide(program.data()).c_str(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                       &startup, &started)) {
+    if (CreateProcessW(platform::Utf8ToWide(program.data()).c_str(), nullptr, nullptr, nullptr, TRUE,
+                       NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
         ScopedHandle process(started.hProcess);
         ScopedHandle thread(started.hThread);
         WaitForInputIdle(process.Get(), kRestartIdleWaitMs);

@@ -11,11 +11,11 @@ using CharacterEncoder = std::function<bool(char32_t character, std::string& byt
 
 // What a conversion came to.
 struct HandheldText {
-    std::string bytes;         // the handheld's bytes, at most the limit given
-    bool cut = false;          // a character did not fit the limit: it and all after it were left out
-    char32_t refused = 0;      // the first character the set cannot hold, when not 0 (the conversion failed)
-    bool notUtf8 = false;      // the text is no UTF-8 (the conversion failed)
-    std::size_t badOffset = 0; // where it stopped being UTF-8
+    std::string bytes;          // the handheld's bytes, at most the limit given
+    bool cut = false;           // a character did not fit the limit: it and all after it were left out
+    char32_t refused = 0;       // the first character the set cannot hold, when not 0 (the conversion failed)
+    bool notUtf8 = false;       // the text is no UTF-8 (the conversion failed)
+    std::size_t badOffset = 0;  // where it stopped being UTF-8
 };
 
 // Converts a text the person gave (a --title, a note, the title box) into at most limit bytes, cut before the

@@ -99,8 +99,8 @@ bool WalkRecord(RecordCursor& cursor, HotSyncUserRecord* record) {
         std::string(reinterpret_cast<const char*>(folder), folderLength).find('\0') == std::string::npos
             ? platform::AnsiToUtf8(std::string(reinterpret_cast<const char*>(folder), folderLength))
             : std::string(1, '\0');
-    record->folderUsable = folderLength <= kStoredLimit && folderName.size() < record->folderName.size() &&
-                           IsPlainFolderName(folderName);
+    record->folderUsable =
+        folderLength <= kStoredLimit && folderName.size() < record->folderName.size() && IsPlainFolderName(folderName);
     if (record->folderUsable)
         std::memcpy(record->folderName.data(), folderName.data(), folderName.size());
     return true;

@@ -29,7 +29,8 @@ FileHandle OpenExistingFile(const char* path, FileAccess access) {
     DWORD rights = access == FileAccess::Read    ? GENERIC_READ
                    : access == FileAccess::Write ? GENERIC_WRITE
                                                  : GENERIC_READ | GENERIC_WRITE;
-    return FromHandle(CreateFileW(Wide(path).c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(
+        CreateFileW(Wide(path).c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
@@ -42,7 +43,8 @@ FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
         return kNoFile;
     }
     // Opening a pipe or a device does not wait; what it gave is looked at before anything is read.
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return kNoFile;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -54,7 +56,8 @@ FileHandle OpenRegularFileForReading(const char* path, FileRefusal& refusal) {
 }
 
 FileHandle CreateFileForWriting(const char* path) {
-    return FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(
+        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& got) {
@@ -104,8 +107,9 @@ bool FolderExists(const char* path) {
 
 std::string FileIdentity(const char* path) {
     // Attributes only: no sharing is asked for, so a file open elsewhere is still known by its number.
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information{};
         const BOOL known = GetFileInformationByHandle(file, &information);
@@ -160,8 +164,8 @@ std::string TemporaryFolder() {
 std::string LastErrorText() {
     DWORD code = GetLastError();
     wchar_t text[512] = {};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             512, nullptr);
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 512,
+                             nullptr);
     while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ' || text[n - 1] == L'.'))
         text[--n] = L'\0';
     if (n == 0)

@@ -34,7 +34,7 @@ class HandheldCharset {
     std::uint32_t codePage_ = 0;
 #else
     // The characters of bytes 0 to 255, sorted by character, for the way back.
-    std::vector<std::pair<char32_t, std::uint8_t>> table_;
+    std::vector<std::pair<char32_t, std::uint8_t> > table_;
 #endif
 };
 

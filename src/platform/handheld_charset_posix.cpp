@@ -40,7 +40,8 @@ class Converter {
             sizeof out - out_left != 4) {
             return 0;
         }
-        character = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
+        character =
+            static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
         return 1;
     }
 
@@ -49,9 +50,7 @@ class Converter {
 };
 
 // The set's table, or the reason it is refused.
-bool ReadTable(const std::string& name,
-               std::vector<std::pair<char32_t, std::uint8_t>>& table,
-               std::string& error) {
+bool ReadTable(const std::string& name, std::vector<std::pair<char32_t, std::uint8_t>>& table, std::string& error) {
     Converter converter(name);
     if (!converter.IsOpen()) {
         error = "the system knows no character set '" + name + "' (iconv -l lists them)";
@@ -73,8 +72,7 @@ bool ReadTable(const std::string& name,
             table.emplace_back(character, static_cast<std::uint8_t>(byte));
     }
     // Two bytes for one character: the way back takes the lower.
-    std::stable_sort(table.begin(), table.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }
 

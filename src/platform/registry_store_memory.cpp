@@ -139,7 +139,8 @@ bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type,
 }
 
 bool WriteRegistryUnicodeText(RegistryHandle key, const char* name, const std::string& text) {
-    return WriteRegistryValue(key, name, RegistryType::String, text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+    return WriteRegistryValue(key, name, RegistryType::String, text.c_str(),
+                              static_cast<std::uint32_t>(text.size() + 1));
 }
 
 bool ReadRegistryUnicodeText(RegistryHandle key, const char* name, std::size_t limit, std::string& text) {

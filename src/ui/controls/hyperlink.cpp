@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/system_text.h"
 #include "ui/dialog.h"
 #include "ui/resource_ids.h"
 
@@ -237,7 +238,8 @@ int CHyperLink::RunCommand(const std::string& commandLine, int show) {
 
 int CHyperLink::ShowMessage(const std::string& text, const std::string& caption, UINT style) {
     HWND hwnd = GetHwnd();
-    return MessageBoxA(hwnd ? GetParent(hwnd) : nullptr, text.c_str(), caption.c_str(), style);
+    return MessageBoxW(hwnd ? GetParent(hwnd) : nullptr, platform::Utf8ToWide(text).c_str(),
+                       platform::Utf8ToWide(caption).c_str(), style);
 }
 
 void CHyperLink::ShowOpenError(int code) {

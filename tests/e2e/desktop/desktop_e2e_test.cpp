@@ -402,9 +402,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCyrillicFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";                  // Фото
-constexpr char kJapanesePhoto[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";           // naïve 日本.jpg
-constexpr char kJapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC";                            // 日本
+constexpr char kCyrillicFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";          // Фото
+constexpr char kJapanesePhoto[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";  // naïve 日本.jpg
+constexpr char kJapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC";                    // 日本
 
 // Names in any script: the photo in a Cyrillic folder with a Japanese name, for both programs.
 class ScriptNamesTest : public DesktopProgramTest {
@@ -470,9 +470,9 @@ TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
     const std::string note = folder_ + "\\\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0.txt";  // заметка
     WriteBytes(note, {'a', 't', ' ', 't', 'h', 'e', ' ', 'l', 'a', 'k', 'e'});
     std::string printed;
-    ASSERT_EQ(RunConvert("-o \"" + output + "\" --preview \"" + preview + "\" --note-file \"" + note + "\" \"" +
-                             photo_ + "\"",
-                         printed),
+    ASSERT_EQ(RunConvert(
+                  "-o \"" + output + "\" --preview \"" + preview + "\" --note-file \"" + note + "\" \"" + photo_ + "\"",
+                  printed),
               std::optional<DWORD>(0))
         << printed;
     // Printed to a file, the names are UTF-8.
@@ -488,8 +488,7 @@ TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
     EXPECT_TRUE(Exists(folder_ + "\\na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.prc"));
 
     // What cannot be done is said with the names as given.
-    ASSERT_EQ(RunConvert("-d \"" + folder_ + "\\\xE6\x97\xA5\" \"" + photo_ + "\"", printed),
-              std::optional<DWORD>(2));
+    ASSERT_EQ(RunConvert("-d \"" + folder_ + "\\\xE6\x97\xA5\" \"" + photo_ + "\"", printed), std::optional<DWORD>(2));
     EXPECT_EQ(printed, "tavirel-convert: -d/--output-dir \"" + folder_ + "\\\xE6\x97\xA5\" does not exist\n");
     ASSERT_EQ(RunConvert("--title \"\xE6\x97\xA5\" \"" + photo_ + "\"", printed), std::optional<DWORD>(2));
     EXPECT_EQ(printed,

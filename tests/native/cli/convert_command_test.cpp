@@ -608,7 +608,8 @@ TEST_F(HandheldCharacters, TitleAndNoteAreWrittenInTheHandheldsSet) {
              Case{"na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg", {}, "na\xEFve___", ""},
              Case{"a.jpg", {"--title", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "--note", "\xE2\x82\xAC 5"},
                   "Cr\xE8me_br\xFBl\xE9" "e", "\x80 5"},
-             Case{"a.jpg", {"--title", Repeat(e_acute, 40)}, std::string(31, '\xE9'), ""},  // cut on the converted bytes
+             // Cut on the converted bytes.
+             Case{"a.jpg", {"--title", Repeat(e_acute, 40)}, std::string(31, '\xE9'), ""},
              // 510 bytes of UTF-8, 255 on the handheld.
              Case{"a.jpg", {"--note", Repeat(e_acute, 255)}, "a", std::string(255, '\xE9')},
          }) {
@@ -640,7 +641,8 @@ TEST_F(HandheldCharacters, ACharacterTheSetCannotHoldIsRefusedBeforeAnythingIsWr
                   "--note-file holds U+0424 '\xD0\xA4', which the handheld's character set (WINDOWS-1252) cannot "
                   "hold"},
              Case{{"--title", "caf\xE9"}, "--title is not UTF-8 text (at byte 4)"},
-             Case{{"--note", std::string(256, 'n')}, "--note holds at most 255 bytes, the note has 256 in WINDOWS-1252"},
+             Case{{"--note", std::string(256, 'n')},
+                  "--note holds at most 255 bytes, the note has 256 in WINDOWS-1252"},
 #ifndef _WIN32
              Case{{"--charset", "NO-SUCH-SET"}, "--charset NO-SUCH-SET: the system knows no character set"},
              Case{{"--charset", "UTF-8"}, "--charset UTF-8: 'UTF-8' is not a single-byte character set"},

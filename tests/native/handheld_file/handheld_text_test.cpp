@@ -38,18 +38,21 @@ TEST_F(HandheldTextTest, TextsThePersonGaveAreConvertedOrRefusedWhole) {
         bool notUtf8;
     };
     for (const Case& c : {
-             Case{"Beach 2024", "Beach 2024", false, 0, false},
-             Case{"Caf" + e_acute, "Caf\xE9", false, 0, false},
-             Case{"\xE2\x82\xAC" "5", "\x80" "5", false, 0, false},             // the euro sign is 0x80
-             Case{"line\none", "line\none", false, 0, false},                     // line feeds stay
-             Case{forty_e_acute, thirty_one_latin1, true, 0, false},              // cut on the converted bytes
-             Case{"\xE6\x97\xA5\xE6\x9C\xAC", "", false, 0x65E5, false},          // 日本: the first one is named
+             Case{"Beach 2024", "Beach 2024", false, 0, false}, Case{"Caf" + e_acute, "Caf\xE9", false, 0, false},
+             Case{"\xE2\x82\xAC"
+                  "5",
+                  "\x80"
+                  "5",
+                  false, 0, false},                                                  // the euro sign is 0x80
+             Case{"line\none", "line\none", false, 0, false},                        // line feeds stay
+             Case{forty_e_acute, thirty_one_latin1, true, 0, false},                 // cut on the converted bytes
+             Case{"\xE6\x97\xA5\xE6\x9C\xAC", "", false, 0x65E5, false},             // 日本: the first one is named
              Case{std::string(31, 'a') + "\xE6\x97\xA5", "", false, 0x65E5, false},  // past the cut: still refused
-             Case{"\xC4\x8C", "", false, 0x10C, false},                           // Č is not in Windows-1252
-             Case{"\xF0\x9F\x98\x80", "", false, 0x1F600, false},                 // outside the BMP
-             Case{"abc\xC3(", "", false, 0, true},                                // no UTF-8
-             Case{"\xC0\xAF", "", false, 0, true},                                // an overlong '/'
-             Case{"\xED\xA0\x80", "", false, 0, true},                            // a surrogate
+             Case{"\xC4\x8C", "", false, 0x10C, false},                              // Č is not in Windows-1252
+             Case{"\xF0\x9F\x98\x80", "", false, 0x1F600, false},                    // outside the BMP
+             Case{"abc\xC3(", "", false, 0, true},                                   // no UTF-8
+             Case{"\xC0\xAF", "", false, 0, true},                                   // an overlong '/'
+             Case{"\xED\xA0\x80", "", false, 0, true},                               // a surrogate
          }) {
         const HandheldText text = ConvertUserText(c.text, Encoder(), 31);
         EXPECT_EQ(text.bytes, c.bytes) << c.text;
@@ -73,10 +76,12 @@ TEST_F(HandheldTextTest, FileNameTitlesGetAnUnderscoreForWhatTheSetCannotHold) {
     };
     for (const Case& c : {
              Case{"holiday", "holiday"},
-             Case{"na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC", "na\xC3\xAFve __"},   // naïve 日本
-             Case{"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE", "____"},                   // фото
-             Case{"\xFF" "abc\xC3", "_abc_"},                                     // bytes that are no UTF-8
-             Case{forty_e_acute, thirty_one_e_acute},                             // 31 bytes on the handheld
+             Case{"na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC", "na\xC3\xAFve __"},  // naïve 日本
+             Case{"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE", "____"},                  // фото
+             Case{"\xFF"
+                  "abc\xC3",
+                  "_abc_"},                            // bytes that are no UTF-8
+             Case{forty_e_acute, thirty_one_e_acute},  // 31 bytes on the handheld
          }) {
         const std::string title = TitleFromFileName(c.name, Encoder(), 31);
         EXPECT_EQ(title, c.title) << c.name;

@@ -23,10 +23,14 @@ TEST(PictureName, SplitsTheLastComponentAtItsLastDot) {
              Case{"dir/", "", "", false}, Case{"", "", "", false},
              Case{"\xC9T\xC9.JPG", "\xC9t\xC9", ".jpg", true},  // bytes that are no UTF-8 stay as they are
              // Letters lower-cased by the one fixed table, the same on both systems.
-             Case{"\xC3\x89T\xC3\x89.JPG", "\xC3\xA9t\xC3\xA9", ".jpg", true},              // ÉTÉ -> été
+             Case{"\xC3\x89T\xC3\x89.JPG", "\xC3\xA9t\xC3\xA9", ".jpg", true},  // ÉTÉ -> été
              Case{"\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E.jpg", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE", ".jpg", true},  // ФОТО
-             Case{"\xC5\x81\xC3\x93" "D\xC5\xB9.jpg", "\xC5\x82\xC3\xB3" "d\xC5\xBA", ".jpg", true},  // ŁÓDŹ -> łódź
-             Case{"\xCE\xA3\xC5\xB8.jpg", "\xCF\x83\xC3\xBF", ".jpg", true},  // ΣŸ -> σÿ
+             Case{"\xC5\x81\xC3\x93"
+                  "D\xC5\xB9.jpg",
+                  "\xC5\x82\xC3\xB3"
+                  "d\xC5\xBA",
+                  ".jpg", true},                                                              // ŁÓDŹ -> łódź
+             Case{"\xCE\xA3\xC5\xB8.jpg", "\xCF\x83\xC3\xBF", ".jpg", true},                  // ΣŸ -> σÿ
              Case{"\xE6\x97\xA5\xE6\x9C\xAC.JPG", "\xE6\x97\xA5\xE6\x9C\xAC", ".jpg", true},  // 日本: no case
              Case{"\xC3\x97.jpg", "\xC3\x97", ".jpg", true},  // the multiplication sign is no letter
          }) {

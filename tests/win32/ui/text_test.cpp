@@ -23,9 +23,9 @@ using testing_support::ReadBytes;
 using testing_support::User;
 using testing_support::UsersDatBuilder;
 
-constexpr char kPhotoFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";                            // Фото
-constexpr char kPhotoName[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";                   // naïve 日本.jpg
-constexpr char kJapanese[] = "\xE6\x97\xA5\xE6\x9C\xAC";                                    // 日本
+constexpr char kPhotoFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";         // Фото
+constexpr char kPhotoName[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";  // naïve 日本.jpg
+constexpr char kJapanese[] = "\xE6\x97\xA5\xE6\x9C\xAC";                    // 日本
 
 class TextTest : public UiTest {
   protected:
@@ -38,9 +38,7 @@ class TextTest : public UiTest {
         photo_ = WriteJpeg(std::string(kPhotoFolder) + "\\" + kPhotoName, 320, 240);
     }
     // The box's text through the wide call, in UTF-8.
-    void SetBoxText(HWND box, const std::string& text) {
-        SetWindowTextW(box, platform::Utf8ToWide(text).c_str());
-    }
+    void SetBoxText(HWND box, const std::string& text) { SetWindowTextW(box, platform::Utf8ToWide(text).c_str()); }
     std::string photo_;
 };
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "platform/registry_store.h"
+#include "platform/system_text.h"
 #include "settings/registry_paths.h"
 #include "support/windows_program.h"
 #include "ui/dialog.h"
-#include "platform/system_text.h"
 #include "ui/resource_ids.h"
 
 namespace ui_testing {

@@ -1,4 +1,5 @@
-// The handheld's character set through iconv: a table of the set's 256 bytes, read once when the set is chosen.
+// The handheld's character set: Windows-1252 from a table of its own, any other set through iconv as a table of
+// its 256 bytes, read once when the set is chosen.
 #include "platform/handheld_charset.h"
 
 #include <iconv.h>
@@ -10,6 +11,13 @@ namespace platform {
 namespace {
 
 constexpr char kDefaultCharset[] = "WINDOWS-1252";
+
+// Windows-1252's bytes 0x80 to 0x9F (0: no character); the others are the Unicode characters of their own value.
+// Kept here so that the default never hangs on the system's conversion modules (a static build may have none).
+constexpr char32_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Owns an iconv descriptor for one scope.
 class Converter {
@@ -79,14 +87,12 @@ bool ReadTable(const std::string& name, std::vector<std::pair<char32_t, std::uin
 }  // namespace
 
 HandheldCharset::HandheldCharset() : name_(kDefaultCharset) {
-    std::string error;
-    if (!ReadTable(name_, table_, error)) {
-        // Without the system's tables only ASCII stays sure.
-        table_.clear();
-        for (int byte = 1; byte < 0x80; ++byte)
-            table_.emplace_back(static_cast<char32_t>(byte), static_cast<std::uint8_t>(byte));
-        name_ = "ASCII";
+    for (int byte = 1; byte < 256; ++byte) {
+        const char32_t character = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+        if (character != 0)
+            table_.emplace_back(character, static_cast<std::uint8_t>(byte));
     }
+    std::sort(table_.begin(), table_.end());
 }
 
 bool HandheldCharset::Select(const std::string& name, std::string& error) {

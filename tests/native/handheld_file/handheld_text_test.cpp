@@ -109,6 +109,23 @@ TEST(HandheldCharset, AnotherSingleByteSetCanBeChosen) {
     EXPECT_EQ(ConvertUserText("Caf\xC3\xA9", encode, 31).refused, 0xE9u);
 }
 
+// The default's own table is the system's Windows-1252, character for character.
+TEST(HandheldCharset, TheDefaultIsTheSystemsWindows1252) {
+    platform::HandheldCharset builtIn;
+    platform::HandheldCharset system;
+    std::string error;
+    ASSERT_TRUE(system.Select("WINDOWS-1252", error)) << error;
+    int held = 0;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        std::string ours, theirs;
+        const bool encoded = builtIn.Encode(c, ours);
+        ASSERT_EQ(encoded, system.Encode(c, theirs)) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(ours, theirs) << std::hex << static_cast<unsigned>(c);
+        held += encoded ? 1 : 0;
+    }
+    EXPECT_EQ(held, 250);  // 255 bytes less the five that have no character
+}
+
 TEST(HandheldCharset, RefusesUnknownAndMultiByteSets) {
     for (const char* name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "IBM037"}) {
         platform::HandheldCharset charset;

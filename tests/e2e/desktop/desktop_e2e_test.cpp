@@ -410,6 +410,9 @@ constexpr char kJapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC";                    
 class ScriptNamesTest : public DesktopProgramTest {
   protected:
     void SetUp() override {
+        // The titles below are those of a Western handheld, whose set is Windows-1252.
+        if (GetACP() != 1252)
+            GTEST_SKIP() << "the ANSI code page is " << GetACP();
         DesktopProgramTest::SetUp();
         folder_ = photos_.File(kCyrillicFolder);
         fs::create_directory(fs::u8path(folder_));

@@ -508,18 +508,18 @@ TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndI
     ASSERT_TRUE(program.WaitForPicture(photo_)) << "the window never showed " << photo_ << ";" << Shown(program);
     EXPECT_EQ(Text(program.Item(ids::kTitle)), "na\xC3\xAFve __");
 
-    // Save starts in the photo's folder; the name typed there is Japanese.
+    // Save starts in the photo's folder: a bare name typed there, in Japanese, lands beside the photo.
     PostClick(program.Item(ids::kSave));
     HWND dialog = WaitForOwnedDialog(program);
     ASSERT_NE(dialog, nullptr) << "no Save dialog";
     const std::string saved = folder_ + "\\" + kJapaneseName + ".prc";
-    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), saved));
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), std::string(kJapaneseName) + ".prc"));
     ASSERT_TRUE(PressOk(dialog));
     ASSERT_TRUE(WaitUntil([&] { return Exists(saved); })) << Shown(program);
     const std::vector<std::uint8_t> file = ReadBytes(saved);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "na\xEFve___");
 
-    // Open, with an empty name box, takes another such photo.
+    // Open, with an empty name box, starts in the last photo's folder and takes another such photo by its name.
     const std::string second = folder_ + "\\\xD0\xBB\xD0\xB5\xD1\x82\xD0\xBE.jpg";  // лето.jpg
     WriteBytes(second, testing_support::EncodeFlatJpeg(200, 100, 10, 200, 30));
     ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
@@ -527,7 +527,7 @@ TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndI
     dialog = WaitForOwnedDialog(program);
     ASSERT_NE(dialog, nullptr) << "no Open dialog";
     EXPECT_EQ(Text(FileNameBox(dialog)), "");
-    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), second));
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), "\xD0\xBB\xD0\xB5\xD1\x82\xD0\xBE.jpg"));
     ASSERT_TRUE(PressOk(dialog));
     ASSERT_TRUE(program.WaitForPicture(second)) << Shown(program);
     EXPECT_EQ(Text(program.Item(ids::kTitle)), "____");  // Cyrillic has no place in Windows-1252

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -22,6 +23,10 @@
 #include "native/cli/run_convert.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -660,6 +665,28 @@ TEST_F(HandheldCharacters, ACharacterTheSetCannotHoldIsRefusedBeforeAnythingIsWr
         EXPECT_FALSE(platform::FileExists(folder_.File("a.prc").c_str())) << c.message;
     }
 }
+
+#ifdef _WIN32
+// On a Japanese Windows the title and note are Shift-JIS, as the desktop program writes them there. Run by its own
+// test under a Japanese locale, which sets TAVIREL_EXPECT_ACP so that the test cannot pass by skipping.
+TEST_F(ConvertCommand, OnAJapaneseWindowsTheTextIsShiftJis) {
+    if (std::getenv("TAVIREL_EXPECT_ACP") == nullptr && GetACP() != 932)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP();
+    // The file names stay ASCII: the machine running Wine may have no Japanese locale for its own file names.
+    const std::string photo = AddPhoto("photo.jpg");
+    const std::string output = folder_.File("photo.prc");
+    RunResult run = Convert({"--title", "\xE6\x97\xA5\xE6\x9C\xAC", "--note", "\xE5\x86\x99\xE7\x9C\x9F", photo});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::uint8_t> file = ReadBytes(output);
+    EXPECT_EQ(StoredName(file), "\x93\xFA\x96\x7B");  // 日本
+    EXPECT_EQ(StoredNote(file), "\x8E\xCA\x90\x5E");  // 写真
+    run = Convert({"--title", "caf\xC3\xA9", photo});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err,
+              "tavirel-convert: --title holds U+00E9 '\xC3\xA9', which the handheld's character set (code page 932) "
+              "cannot hold\n");
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(HandheldCharacters, CharsetChoosesAnotherSingleByteSet) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/handheld_charset.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -97,6 +102,28 @@ TEST(HandheldText, DescribesTheCharacterForTheMessage) {
     EXPECT_EQ(DescribeCharacter(0x9), "U+0009");
     EXPECT_EQ(DescribeCharacter(0x85), "U+0085");
 }
+
+#ifdef _WIN32
+// A Japanese Windows writes Shift-JIS, whose characters take one or two bytes: the cut keeps them whole. Run by
+// its own test under a Japanese locale, which sets TAVIREL_EXPECT_ACP so that the test cannot pass by skipping.
+TEST(HandheldCharsetJapanese, ShiftJisCharactersAreCutWhole) {
+    if (std::getenv("TAVIREL_EXPECT_ACP") == nullptr && GetACP() != 932)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP();
+    platform::HandheldCharset charset;
+    ASSERT_EQ(charset.Name(), "code page 932");
+    const CharacterEncoder encode = [&](char32_t c, std::string& bytes) { return charset.Encode(c, bytes); };
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen += "\xE6\x97\xA5";  // 日
+    const HandheldText cut = ConvertUserText(sixteen, encode, 31);
+    EXPECT_EQ(cut.bytes.size(), 30u);  // fifteen whole characters, not half of the sixteenth
+    EXPECT_TRUE(cut.cut);
+    EXPECT_EQ(cut.bytes.substr(0, 2), "\x93\xFA");
+    EXPECT_EQ(ConvertUserText("a\xE6\x97\xA5\xE6\x9C\xAC", encode, 31).bytes, "a\x93\xFA\x96\x7B");  // a日本
+    EXPECT_EQ(ConvertUserText("caf\xC3\xA9", encode, 31).refused, 0xE9u);  // no best-fit 'e' for é
+    EXPECT_EQ(TitleFromFileName("caf\xC3\xA9\xE6\x97\xA5", encode, 31), "caf_\xE6\x97\xA5");
+}
+#endif
 
 #ifndef _WIN32
 TEST(HandheldCharset, AnotherSingleByteSetCanBeChosen) {

@@ -1,6 +1,9 @@
-// WinINet, synchronous and on the HotSync Manager's own thread: every call that can block is given the time left
-// of the bound as its timeout, the body is read only as far as data is there already (so a server sending a byte
-// a second cannot keep one read waiting), and redirects are followed by hand so they can be counted.
+// WinINet, synchronous, on a thread of its own: every call that can block is given the time left of the bound as
+// its timeout, the body is read only as far as data is there already (so a server sending a byte a second cannot
+// keep one read waiting), and redirects are followed by hand so they can be counted. Closing a request whose body
+// has not ended makes WinINet read the rest of it first, which a server sending without end (a chunked body, say)
+// can make last as long as it likes; so the HotSync Manager's thread waits for the download only until the bound
+// has passed and then leaves that thread to finish on its own, with everything it uses in its own keeping.
 #include "conduit/bounded_download.h"
 
 #include <windows.h>
@@ -19,6 +22,8 @@ namespace {
 constexpr std::uint32_t kErrorBound = 0x80004004;   // E_ABORT: the bound was reached
 constexpr std::uint32_t kErrorFailed = 0x80004005;  // E_FAIL: the connection, the server or the file failed
 constexpr DWORD kReadChunk = 16 * 1024;
+// How long past the bound the call waits for the download thread to end by itself before leaving it behind.
+constexpr DWORD kGraceMilliseconds = 1000;
 
 class InternetHandle {
   public:
@@ -111,9 +116,11 @@ bool RedirectTarget(HINTERNET request, const std::string& from, std::string& to)
     return !to.empty();
 }
 
-std::uint32_t ReadBody(HINTERNET request, const DownloadBound& bound, const Deadline& deadline, PartFile& file) {
+std::uint32_t ReadBody(HINTERNET request,
+                       const DownloadBound& bound,
+                       const Deadline& deadline,
+                       std::vector<char>& body) {
     std::vector<char> chunk(kReadChunk);
-    std::uint64_t total = 0;
     for (;;) {
         if (deadline.Passed())
             return kErrorBound;
@@ -128,11 +135,9 @@ std::uint32_t ReadBody(HINTERNET request, const DownloadBound& bound, const Dead
             return deadline.Passed() ? kErrorBound : kErrorFailed;
         if (got == 0)
             return 0;
-        total += got;
-        if (total > bound.bytes)
+        if (got > bound.bytes - std::min<std::size_t>(body.size(), bound.bytes))
             return kErrorBound;
-        if (!file.Write(chunk.data(), got))
-            return kErrorFailed;
+        body.insert(body.end(), chunk.data(), chunk.data() + got);
     }
 }
 
@@ -147,44 +152,19 @@ std::string NewTemporaryFile() {
     return file.data();
 }
 
-}  // namespace
-
-DownloadBound DownloadBoundForThisProcess() {
-    DownloadBound bound;
-    // Read from the process's own environment, which a test program may have set after it started.
-    std::array<char, 64> text{};
-    const DWORD length = GetEnvironmentVariableA("TAVIREL_CONDUIT_DOWNLOAD_BOUND", text.data(),
-                                                 static_cast<DWORD>(text.size()));
-    if (length == 0 || length >= text.size())
-        return bound;
-    std::istringstream in(std::string(text.data(), length));
-    std::uint32_t milliseconds = 0, bytes = 0, redirects = 0;
-    if (in >> milliseconds >> bytes >> redirects) {
-        bound.milliseconds = std::min(bound.milliseconds, milliseconds);
-        bound.bytes = std::min(bound.bytes, bytes);
-        bound.redirects = std::min(bound.redirects, redirects);
-    }
-    return bound;
-}
-
-std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, std::string& path) {
+// The download itself, on the download thread: the body into memory, or an error.
+std::uint32_t Download(const std::string& address, const DownloadBound& bound, std::vector<char>& body) {
     const Deadline deadline(bound.milliseconds);
-    const std::string target = NewTemporaryFile();
-    if (target.empty())
-        return static_cast<std::int32_t>(kErrorFailed);
-    PartFile file(target);
-    if (!file.IsOpen())
-        return static_cast<std::int32_t>(kErrorFailed);
 
     InternetHandle session(InternetOpenA("Hesperin", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session.get())
-        return static_cast<std::int32_t>(kErrorFailed);
+        return kErrorFailed;
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                         INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
-    std::string current = address != nullptr ? address : "";
+    std::string current = address;
     for (std::uint32_t redirects = 0;; ++redirects) {
         if (deadline.Passed())
-            return static_cast<std::int32_t>(kErrorBound);
+            return kErrorBound;
         // The connection and request handles are made by hand rather than by InternetOpenUrlA, so that the
         // timeouts are on them before the request is sent: waiting for an answer is bounded as well.
         std::array<char, 256> host{};
@@ -200,43 +180,120 @@ std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, st
         parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
         if (!InternetCrackUrlA(current.c_str(), 0, 0, &parts) ||
             (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
-            return static_cast<std::int32_t>(kErrorFailed);
+            return kErrorFailed;
         const std::string resource = std::string(object.data()) + extra.data();
-        InternetHandle connection(InternetConnectA(session.get(), host.data(), parts.nPort, nullptr, nullptr,
-                                                   INTERNET_SERVICE_HTTP, 0, 0));
+        InternetHandle connection(
+            InternetConnectA(session.get(), host.data(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection.get())
-            return static_cast<std::int32_t>(kErrorFailed);
+            return kErrorFailed;
         LimitWaits(connection.get(), deadline);
         const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
-        InternetHandle request(HttpOpenRequestA(connection.get(), "GET", resource.empty() ? "/" : resource.c_str(), nullptr,
-                                                nullptr, nullptr, flags | secure, 0));
+        InternetHandle request(HttpOpenRequestA(connection.get(), "GET", resource.empty() ? "/" : resource.c_str(),
+                                                nullptr, nullptr, nullptr, flags | secure, 0));
         if (!request.get())
-            return static_cast<std::int32_t>(kErrorFailed);
+            return kErrorFailed;
         LimitWaits(request.get(), deadline);
         if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0))
-            return static_cast<std::int32_t>(deadline.Passed() ? kErrorBound : kErrorFailed);
+            return deadline.Passed() ? kErrorBound : kErrorFailed;
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-            return static_cast<std::int32_t>(kErrorFailed);
+            return kErrorFailed;
         if (IsRedirect(status)) {
             if (redirects >= bound.redirects)
-                return static_cast<std::int32_t>(kErrorBound);
+                return kErrorBound;
             std::string next;
             if (!RedirectTarget(request.get(), current, next))
-                return static_cast<std::int32_t>(kErrorFailed);
+                return kErrorFailed;
             current = next;
             continue;
         }
         if (status != 200)
-            return static_cast<std::int32_t>(kErrorFailed);
-        if (const std::uint32_t error = ReadBody(request.get(), bound, deadline, file); error != 0)
-            return static_cast<std::int32_t>(error);
-        if (!file.Keep())
-            return static_cast<std::int32_t>(kErrorFailed);
-        path = target;
-        return 0;
+            return kErrorFailed;
+        return ReadBody(request.get(), bound, deadline, body);
     }
+}
+
+// What the call and its download thread share; the last of the two to let go of it frees it. The thread holds a
+// reference on this DLL as well, so that the HotSync Manager may unload the conduit while a thread it left behind
+// still runs.
+struct Transfer {
+    volatile LONG holders = 2;
+    HMODULE module = nullptr;
+    std::string address;
+    DownloadBound bound;
+    std::uint32_t error = kErrorFailed;
+    std::vector<char> body;
+};
+
+void LetGo(Transfer* transfer) {
+    if (InterlockedDecrement(&transfer->holders) == 0)
+        delete transfer;
+}
+
+DWORD WINAPI DownloadThread(void* parameter) {
+    auto* transfer = static_cast<Transfer*>(parameter);
+    transfer->error = Download(transfer->address, transfer->bound, transfer->body);
+    const HMODULE module = transfer->module;
+    LetGo(transfer);
+    FreeLibraryAndExitThread(module, 0);
+}
+
+}  // namespace
+
+DownloadBound DownloadBoundForThisProcess() {
+    DownloadBound bound;
+    // Read from the process's own environment, which a test program may have set after it started.
+    std::array<char, 64> text{};
+    const DWORD length =
+        GetEnvironmentVariableA("TAVIREL_CONDUIT_DOWNLOAD_BOUND", text.data(), static_cast<DWORD>(text.size()));
+    if (length == 0 || length >= text.size())
+        return bound;
+    std::istringstream in(std::string(text.data(), length));
+    std::uint32_t milliseconds = 0, bytes = 0, redirects = 0;
+    if (in >> milliseconds >> bytes >> redirects) {
+        bound.milliseconds = std::min(bound.milliseconds, milliseconds);
+        bound.bytes = std::min(bound.bytes, bytes);
+        bound.redirects = std::min(bound.redirects, redirects);
+    }
+    return bound;
+}
+
+std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, std::string& path) {
+    const Deadline deadline(bound.milliseconds);
+    auto* transfer = new Transfer;
+    transfer->address = address != nullptr ? address : "";
+    transfer->bound = bound;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DownloadThread),
+                            &transfer->module)) {
+        delete transfer;
+        return static_cast<std::int32_t>(kErrorFailed);
+    }
+    const HANDLE thread = CreateThread(nullptr, 0, DownloadThread, transfer, 0, nullptr);
+    if (!thread) {
+        FreeLibrary(transfer->module);
+        delete transfer;
+        return static_cast<std::int32_t>(kErrorFailed);
+    }
+    const bool ended = WaitForSingleObject(thread, deadline.Left() + kGraceMilliseconds) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    // A thread still running is left to end by itself; what it holds goes when it does.
+    const std::uint32_t error = ended ? transfer->error : kErrorBound;
+    std::vector<char> body;
+    if (ended)
+        body.swap(transfer->body);
+    LetGo(transfer);
+    if (error != 0)
+        return static_cast<std::int32_t>(error);
+
+    const std::string target = NewTemporaryFile();
+    if (target.empty())
+        return static_cast<std::int32_t>(kErrorFailed);
+    PartFile file(target);
+    if (!file.IsOpen() || (!body.empty() && !file.Write(body.data(), static_cast<DWORD>(body.size()))) || !file.Keep())
+        return static_cast<std::int32_t>(kErrorFailed);
+    path = target;
+    return 0;
 }
 
 }  // namespace conduit

@@ -239,7 +239,8 @@ TEST_F(ConduitOverHttp, MalformedFourLevelPhotoIsUnreadable) {
 }
 
 // Each way of holding the download past its bound makes that download fail like a refused one: the first ends the
-// HotSync quietly, the second (after a first served normally, "MODE 1") logs message 7.
+// HotSync quietly, the second (after a first served normally, "MODE 1") logs message 7. Whatever the server does,
+// the HotSync ends soon after its bound: a server that sends for ever must not hold it until the server tires.
 TEST_F(ConduitAgainstHostileServer, DownloadPastItsBoundIsAFailedDownload) {
     const std::string served = Environment("TAVIREL_E2E_SERVE_DIR");
     ASSERT_FALSE(ServePicture(served + "\\DIZA_16.PRC").empty());
@@ -250,13 +251,19 @@ TEST_F(ConduitAgainstHostileServer, DownloadPastItsBoundIsAFailedDownload) {
         const char* behaviour;
         bool second;  // the second download is the hostile one
     };
+    // Each download may take its 1.5 s; the limit leaves room for a slow machine and is far below a server's patience.
+    const DWORD limit = 2 * 1500 + 7000;
     for (const Case& c : {Case{"stall", false}, Case{"drip", false}, Case{"redirect", false}, Case{"endless", false},
-                          Case{"stall 1", true}, Case{"redirect 1", true}, Case{"endless 1", true}}) {
+                          Case{"chunked", false}, Case{"stall 1", true}, Case{"redirect 1", true},
+                          Case{"endless 1", true}, Case{"chunked 1", true}}) {
         testing_support::WriteBytes(served + "\\behaviour",
                                     std::vector<std::uint8_t>(c.behaviour, c.behaviour + std::strlen(c.behaviour)));
         DeleteFileA(folder_.File("calls.log").c_str());
 
+        const DWORD start = GetTickCount();
         EXPECT_EQ(HotSync(0), 0) << c.behaviour;
+        const DWORD took = GetTickCount() - start;
+        EXPECT_LT(took, limit) << c.behaviour;
 
         auto calls = Calls();
         ASSERT_GE(calls.size(), 3u) << c.behaviour;

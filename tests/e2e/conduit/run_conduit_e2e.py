@@ -5,8 +5,9 @@ The harness points its Wine prefix's proxy setting at the server, so the conduit
 ".example" address arrives here. A second run points the proxy at a port where nothing listens, so the download is refused.
 
 A file "behaviour" in the served folder, written by the harness, makes the server hostile: "stall" (read the
-request, never answer), "drip" (a byte at a time, slowly), "redirect" (to another address, for ever) or "endless"
-(a body without end), each after N requests served normally when the file says "MODE N".
+request, never answer), "drip" (a byte at a time, slowly), "redirect" (to another address, for ever), "endless"
+(a body without end, closed by closing the connection) or "chunked" (an HTTP/1.1 chunked body without end), each
+after N requests served normally when the file says "MODE N".
 
 usage: run_conduit_e2e.py WINE_RUN HARNESS
 """
@@ -68,6 +69,9 @@ def make_handler(folder, requests):
             self.wfile.write(body)
 
         def misbehave(self, hostile):
+            # An endless body ends after all once its sender tires, so that a client waiting for its end shows up
+            # as a slow HotSync rather than a test that never ends.
+            tires = time.monotonic() + 30
             if hostile == "stall":
                 # Nothing is sent; the read ends when the client closes the connection.
                 while self.rfile.read(1):
@@ -90,8 +94,15 @@ def make_handler(folder, requests):
                 self.send_header("Content-Type", "application/octet-stream")
                 self.end_headers()
                 block = b"\0" * 65536
-                while True:
+                while time.monotonic() < tires:
                     self.wfile.write(block)
+            elif hostile == "chunked":
+                # Written by hand: the handler's own status line says HTTP/1.0, which has no chunked bodies.
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                 b"Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+                chunk = b"10000\r\n" + b"\0" * 65536 + b"\r\n"
+                while time.monotonic() < tires:
+                    self.wfile.write(chunk)
 
         def log_message(self, format, *args):
             pass

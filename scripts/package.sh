@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Release packages of Tavirel Desktop into build/dist/, all from the release presets:
-#   TavirelDesktop-<version>-win32.zip            TavirelDesktop.exe, tavirel-convert.exe, README.txt (CR LF)
+#   TavirelDesktop-<version>-win32.zip            TavirelDesktop-<version>/ with TavirelDesktop.exe,
+#                                                 tavirel-convert.exe and README.txt (CR LF)
 #   TavirelDesktop-<version>-setup.exe            the setup program (installer/tavirel-desktop.nsi)
-#   tavirel-convert-<version>-linux-x86_64.tar.gz tavirel-convert-<version>/bin/tavirel-convert and its manual page
-#   symbols/                                      the debugging symbols split off each shipped program
+#   tavirel-convert-<version>-linux-x86_64.tar.gz tavirel-convert-<version>/ with bin/tavirel-convert (libjpeg
+#                                                 inside), its manual page and a README
+#   tavirel-convert_<version>_amd64.deb           the Debian package (CPack, packaging/CMakeLists.txt), using
+#                                                 Debian's libjpeg62-turbo
+#   symbols/                                      the debugging symbols split off each shipped program; those of
+#                                                 the Debian package's program in symbols/deb/
 # The programs are stripped and name their symbol file in a debug link; TavirelDesktop.exe and tavirel-convert.exe
 # carry the same stripped HesperinConduit.dll that ships. The version is the project's (CMakeLists.txt). Ends
-# with the sizes of the shipped files. Needs what scripts/setup.sh installs (MinGW-w64, NSIS, zip).
+# with the sizes of the shipped files. Needs what scripts/setup.sh installs (MinGW-w64, NSIS, zip, dpkg-dev).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
-JOBS=$(nproc)
+JOBS=${TAVIREL_JOBS:-$(nproc)}
 DIST=build/dist
 STAGE=build/package-stage
 LOGS=build/logs
 WIN=build/win32-release
 NATIVE=build/native-release
+DEB=build/native-deb
 
 say() { printf 'package: %s\n' "$*"; }
 fail() {
@@ -24,7 +30,7 @@ fail() {
     exit 1
 }
 
-for tool in makensis zip tar gzip python3 i686-w64-mingw32-objdump; do
+for tool in makensis zip tar gzip python3 i686-w64-mingw32-objdump cpack dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup.sh installs it"
 done
 mkdir -p "$LOGS"
@@ -40,6 +46,7 @@ build() {
 }
 build win32-release
 build native-release
+build native-deb
 
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WIN/CMakeCache.txt")
 [[ -n $VERSION ]] || fail "no project version in $WIN/CMakeCache.txt"
@@ -56,6 +63,7 @@ for f in TavirelDesktop.exe tavirel-convert.exe HesperinConduit.dll; do
     check_stripped i686-w64-mingw32-objdump "$WIN/bin/$f"
 done
 check_stripped objdump "$NATIVE/bin/tavirel-convert"
+check_stripped objdump "$DEB/bin/tavirel-convert"
 
 # Both Windows programs carry exactly the stripped conduit that ships.
 python3 - "$WIN/bin/HesperinConduit.dll" "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" <<'EOF' ||
@@ -68,21 +76,35 @@ EOF
     fail "the embedded conduit is not the shipped one"
 
 rm -rf "$DIST" "$STAGE"
-mkdir -p "$DIST/symbols" "$STAGE/win32"
+mkdir -p "$DIST/symbols/deb" "$STAGE/win32"
 
 cp "$WIN/bin/"*.debug "$NATIVE/bin/tavirel-convert.debug" "$DIST/symbols/"
+cp "$DEB/bin/tavirel-convert.debug" "$DIST/symbols/deb/"
 
-cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/installer/README.txt" "$STAGE/win32/"
+# The zip unpacks into a folder of its own, named with the version.
+win_top="TavirelDesktop-$VERSION"
+mkdir -p "$STAGE/win32/$win_top"
+cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/installer/README.txt" "$STAGE/win32/$win_top/"
 zip_file="TavirelDesktop-$VERSION-win32.zip"
-(cd "$STAGE/win32" && zip -q -X "$ROOT/$DIST/$zip_file" TavirelDesktop.exe tavirel-convert.exe README.txt)
+(cd "$STAGE/win32" && zip -q -X -r "$ROOT/$DIST/$zip_file" "$win_top")
 
 top="tavirel-convert-$VERSION"
 cmake --install "$NATIVE" --prefix "$ROOT/$STAGE/$top" >"$LOGS/package-install.log"
+sed "s/@VERSION@/$VERSION/g" packaging/linux/README.in >"$STAGE/$top/README"
 tar_file="$top-linux-x86_64.tar.gz"
 tar -C "$STAGE" --sort=name --owner=0 --group=0 --numeric-owner -cf - "$top" | gzip -9n >"$DIST/$tar_file"
 
 setup_file="TavirelDesktop-$VERSION-setup.exe"
 cp "$WIN/installer/$setup_file" "$DIST/"
+
+deb_file="tavirel-convert_${VERSION}_amd64.deb"
+say "making $deb_file"
+rm -rf "$DEB/deb"
+if ! (cd "$DEB" && cpack -G DEB) >"$LOGS/package-cpack.log" 2>&1; then
+    tail -n 40 "$LOGS/package-cpack.log" >&2
+    fail "cpack did not make the Debian package (log: $LOGS/package-cpack.log)"
+fi
+cp "$DEB/deb/$deb_file" "$DIST/"
 
 say "version $VERSION in $DIST:"
 sizes() {
@@ -91,9 +113,9 @@ sizes() {
         printf '  %10d  %s\n' "$(stat -c %s "$f")" "${f#"$ROOT"/}"
     done
 }
-sizes "$DIST/$setup_file" "$DIST/$zip_file" "$DIST/$tar_file"
+sizes "$DIST/$setup_file" "$DIST/$zip_file" "$DIST/$tar_file" "$DIST/$deb_file"
 say "the shipped programs:"
 sizes "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/bin/HesperinConduit.dll" \
-    "$NATIVE/bin/tavirel-convert"
+    "$NATIVE/bin/tavirel-convert" "$DEB/bin/tavirel-convert"
 say "their symbols:"
-sizes "$DIST/symbols/"*
+sizes "$DIST/symbols/"*.debug "$DIST/symbols/deb/"*

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Puts in place everything the builds and tests need, and does nothing more when it is all there:
 #   - Debian packages: compilers, MinGW-w64 for i686, 32-bit Wine, Xvfb, NASM, GoogleTest, Google Benchmark,
-#     libjpeg-turbo (native), ImageMagick, clang with libFuzzer, man, zip and NSIS;
+#     libjpeg-turbo (native), ImageMagick, clang with libFuzzer, man, zip, NSIS and lintian;
 #   - libjpeg-turbo for i686, built from Debian's own source package, and GoogleTest for i686, built from
 #     /usr/src/googletest, both installed into build/deps/i686;
 #   - a few large real photographs from Debian's ukui-wallpapers package in build/cache/photos.
@@ -26,9 +26,10 @@ PACKAGES=(
     # libFuzzer's runtime is only a recommendation of clang; machines set to skip recommendations need it named.
     clang libclang-rt-dev
     dpkg-dev
-    # The native install test renders the manual page; release packaging zips and builds the setup program.
+    # The native install test renders the manual page; release packaging zips, builds the setup program and the
+    # Debian package (cpack runs dpkg-shlibdeps from dpkg-dev), which lintian checks.
     man-db groff-base
-    zip nsis
+    zip nsis lintian
 )
 
 say() { printf 'setup: %s\n' "$*"; }

@@ -72,7 +72,9 @@ run_packages() {
     local bad=0
     package_step check_packages python3 tests/package/check_packages.py "$ROOT" || bad=$((bad + 1))
     package_step release_setup_test bash tests/package/release_setup_test.sh || bad=$((bad + 1))
-    note packages "$((3 - bad)) passed, $bad failed"
+    # Every lintian error fails it; warnings and notes are shown in the log.
+    package_step lintian lintian --fail-on error build/dist/tavirel-convert_*_amd64.deb || bad=$((bad + 1))
+    note packages "$((4 - bad)) passed, $bad failed"
 }
 
 # One checked step of the packages: NAME COMMAND...; counted, its output kept in a log shown when it fails.

@@ -13,6 +13,8 @@ usage: check_packages.py ROOT    (the version is the release build's, from its C
   changelog;
 - symbols/ holds one NAME.debug per shipped program (symbols/deb/ that of the .deb's program), and each program's
   debug link names it with its CRC;
+- both Windows programs carry their manifest: asInvoker, the Windows versions they are tested for, and no DPI
+  awareness (the desktop program is DPI-unaware on purpose);
 - the setup program is there.
 """
 import gzip
@@ -174,6 +176,19 @@ def main():
         if check(link is not None, f"{program} has no debug link") and os.path.isfile(symbol_file):
             check(link == (name, zlib.crc32(read(symbol_file))),
                   f"{program}'s debug link {link} does not match symbols/{os.path.join(folder, name)}")
+
+    for program, identity in (("TavirelDesktop.exe", b"Korvane.Tavirel.Desktop"),
+                              ("tavirel-convert.exe", b"Korvane.Tavirel.Convert")):
+        data = read(os.path.join(win, program))
+        at = data.find(b'name="' + identity + b'"')
+        start, end = data.rfind(b"<assembly", 0, at), data.find(b"</assembly>", at)
+        if check(at >= 0 and start >= 0 and end > at, f"{program} carries no manifest of its own"):
+            manifest = data[start:end].decode()
+            check('<requestedExecutionLevel level="asInvoker"' in manifest, f"{program}'s manifest is not asInvoker")
+            check("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in manifest and "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
+                  in manifest, f"{program}'s manifest names neither Windows 10 nor Windows 7 as supported")
+            check("<dpiAware" not in manifest and "<dpiAwareness" not in manifest,
+                  f"{program}'s manifest makes it DPI-aware")
 
     for failure in failures:
         print("FAIL:", failure)

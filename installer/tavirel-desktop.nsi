@@ -57,11 +57,21 @@ Var CoreFolder        ; the desktop sync software's Core folder, or empty when t
 Var CreatedFolder     ; 1 when this setup (or the one it replaces) made $INSTDIR
 Var ConduitRegistered ; 1 when this setup (or the one it replaces) registered the conduit
 
+; The program's own icon and pictures (scripts/draw-resources.sh draws them), and its name where NSIS would put
+; its own at the foot of every page.
+BrandingText "${PRODUCT} ${VERSION}"
 !define MUI_ICON "../src/resources/tavirel.ico"
+!define MUI_UNICON "../src/resources/tavirel.ico"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "../src/resources/setup_header.bmp"
+!define MUI_HEADERIMAGE_UNBITMAP "../src/resources/setup_header.bmp"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "../src/resources/setup_side.bmp"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
-!define MUI_FINISHPAGE_RUN "$INSTDIR\TavirelDesktop.exe"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Tavirel Desktop"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgramAsUser
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
@@ -236,6 +246,13 @@ Function .onSelChange
     ${AndIfNot} ${SectionIsSelected} ${SecConvert}
         !insertmacro UnselectSection ${SecConduit}
     ${EndIf}
+FunctionEnd
+
+; Setup runs with administrator rights, and a program it started itself would have them too: its settings would go
+; under the administrator's account and its file dialogs would open as administrator. Explorer, the shell of the
+; user who is logged on, runs with that user's ordinary rights; handed the program, it starts it as that user.
+Function StartProgramAsUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\TavirelDesktop.exe"'
 FunctionEnd
 
 Function un.onInit

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the desktop program's pictures (tavirel.ico, banner.bmp, info_picture.bmp) into src/resources/ with
-# ImageMagick. The pictures are committed; run this again only to redraw them. Same input, same bytes.
+# Draws the desktop program's pictures (tavirel.ico, banner.bmp, info_picture.bmp) and its setup program's
+# (setup_side.bmp, setup_header.bmp) into src/resources/ with ImageMagick. The pictures are committed; run this
+# again only to redraw them. Same input, same bytes.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -213,3 +214,25 @@ convert -size "${INFO_W}x${INFO_H}" gradient:'#f4f7fa-#dbe2ea' \
     -draw 'roundrectangle 46.5,59.5 52.5,73.5 3,3' \
     -stroke '#5a626a' -draw 'line 47,66.5 52,66.5' \
     "${STRIP[@]}" +dither -type Palette -colors 256 -compress none "BMP3:$OUT/info_picture.bmp"
+
+# ---------------------------------------------------------------------------------------------------------
+# The setup program's pictures: the tall one at the left of its welcome and finish pages (164 x 314) and the
+# header of its other pages (150 x 57, at the right of the white header, so it fades in from white), in the
+# banner's slate blue, with the icon and, on the tall one, drawn large with the name.
+# ---------------------------------------------------------------------------------------------------------
+SIDE_W=164
+SIDE_H=314
+convert "$TMP/icon32.png" -filter point -resize 200% "$TMP/icon64.png"
+name_size=$(fit_pointsize BOLD "Tavirel" 24 $((SIDE_W - 24)))
+convert -size "${SIDE_W}x${SIDE_H}" gradient:'#24354c-#6f85a3' \
+    "$TMP/icon64.png" -geometry +50+56 -composite \
+    -fill '#ffffff' "${BOLD[@]}" -pointsize "$name_size" -gravity north -annotate +0+140 "Tavirel" \
+    -annotate "+0+$((140 + name_size + 6))" "Desktop" \
+    -fill '#d3deea' "${TEXT[@]}" -pointsize 11 -annotate "+0+$((140 + 2 * name_size + 26))" "$SUBTITLE" \
+    "${STRIP[@]}" -type TrueColor -compress none "BMP3:$OUT/setup_side.bmp"
+
+HEADER_W=150
+HEADER_H=57
+convert -size "${HEADER_H}x${HEADER_W}" gradient:'#b9c7d8-#ffffff' -rotate 90 \
+    "$TMP/icon32.png" -geometry "+$((HEADER_W - 32 - 12))+$(((HEADER_H - 32) / 2))" -composite \
+    "${STRIP[@]}" -type TrueColor -compress none "BMP3:$OUT/setup_header.bmp"

@@ -8,6 +8,7 @@
 #include "imaging/handheld_conversion.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
+#include "ui/grow_around.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -50,6 +51,7 @@ class SelectedBitmap {
 CImagePage::CImagePage() : CDialog(ids::kImagePage) {}
 
 bool CImagePage::OnInitDialog() {
+    FitPreviewFrame();
     mode_ = 1;
     picture_.settings = CHandheldPicture::Settings{};
     {
@@ -80,6 +82,23 @@ bool CImagePage::OnInitDialog() {
         SetTrackbar(GetItem(id), value);
     }
     return true;
+}
+
+// The template's units make the frame 162 x 161 pixels with Windows' dialog font at 96 DPI: the window, drawn inside
+// the frame's line, covers the bottom line and no more. Where the font is smaller (under Wine its base units are
+// 6 x 12 instead of 6 x 13, and the frame is 162 x 149) the window would run into the pan bar below; there the
+// frame grows until the whole window shows inside its line, and the pan bars and the rest of the page move with it.
+void CImagePage::FitPreviewFrame() {
+    HWND frame = GetItem(ids::kPreviewFrame);
+    RECT rect{};
+    GetWindowRect(frame, &rect);
+    const LONG width = rect.right - rect.left;
+    const LONG height = rect.bottom - rect.top;
+    constexpr LONG kFits = handheld::kWindowSide + 1;   // the window below or right of the frame's first line
+    constexpr LONG kWhole = handheld::kWindowSide + 2;  // the window inside both lines
+    growth_.cx = width < kFits ? kWhole - width : 0;
+    growth_.cy = height < kFits ? kWhole - height : 0;
+    GrowAround(GetHwnd(), frame, growth_);
 }
 
 void CImagePage::OnDestroy() {

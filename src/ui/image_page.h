@@ -23,6 +23,9 @@ class CImagePage : public CDialog {
     const CHandheldPicture& GetPicture() const { return picture_; }
     // 1 (or any value but 0) shows the converted picture, 0 the colour picture.
     std::int32_t GetMode() const { return mode_; }
+    // How much the page grew when it was made so that the preview frame holds the whole 160 x 160 window (only
+    // where the dialog font is smaller than Windows' own, as under Wine); 0 x 0 elsewhere.
+    SIZE GetGrowth() const { return growth_; }
 
   protected:
     bool OnInitDialog() override;
@@ -40,7 +43,9 @@ class CImagePage : public CDialog {
     std::int32_t MovePanBar(int id, int code, int position);
     void DrawPreview(HDC dc) const;
     void DrawPreview() const;
+    void FitPreviewFrame();
 
     std::int32_t mode_ = 1;
+    SIZE growth_{0, 0};
     CHandheldPicture picture_;
 };

@@ -29,6 +29,7 @@
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
+#include "ui/grow_around.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -134,6 +135,8 @@ bool CMainDialog::OnInitDialog() {
         // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
         EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
     }
+    // A page that grew to show the whole preview takes the tab control, and the window, along.
+    GrowAround(GetHwnd(), GetItem(ids::kTabs), imagePage_.GetGrowth());
 
     icon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));

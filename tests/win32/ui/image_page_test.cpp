@@ -12,7 +12,7 @@ namespace ui_testing {
 namespace {
 
 class ImagePageTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         OpenWindow();
@@ -242,6 +242,55 @@ TEST_F(ImagePageTest, ASecondPictureStartsWithThePanAtTheStart) {
     EXPECT_FALSE(IsWindowEnabled(ImageItem(ids::kVerticalPan)));
     EXPECT_EQ(GetScrollPos(ImageItem(ids::kVerticalPan), SB_CTL), 0);
     EXPECT_TRUE(IsWindowEnabled(ImageItem(ids::kHorizontalPan)));
+}
+
+// A window's rectangle in screen pixels.
+RECT ScreenRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Apart(const RECT& a, const RECT& b) {
+    RECT both{};
+    return !IntersectRect(&both, &a, &b);
+}
+
+// Wherever the dialog font puts the frame, the 160 x 160 window drawn inside its line stays inside the frame and
+// clear of both pan bars, the bars inside the tab control, and the main window's own controls clear of the tab
+// control and inside the window. Under Wine the frame, the page, the tab control and the window grow for that.
+TEST_F(ImagePageTest, PreviewFrameHoldsTheWholeWindowClearOfThePanBars) {
+    const RECT frame = ScreenRect(ImageItem(ids::kPreviewFrame));
+    const RECT window{frame.left + 1, frame.top + 1, frame.left + 1 + 160, frame.top + 1 + 160};
+    EXPECT_TRUE(Inside(window, frame)) << "frame " << frame.right - frame.left << " x " << frame.bottom - frame.top;
+    HWND tabs = Item(ids::kTabs);
+    RECT display = ScreenRect(tabs);
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    for (int id : {ids::kHorizontalPan, ids::kVerticalPan}) {
+        SCOPED_TRACE(id);
+        const RECT bar = ScreenRect(ImageItem(id));
+        EXPECT_TRUE(Apart(bar, window));
+        EXPECT_TRUE(Inside(bar, display))
+            << "bar bottom " << bar.bottom << ", tab control's inside ends at " << display.bottom;
+    }
+    EXPECT_GE(ScreenRect(ImageItem(ids::kHorizontalPan)).right, frame.right);
+    EXPECT_GE(ScreenRect(ImageItem(ids::kVerticalPan)).bottom, frame.bottom);
+
+    RECT client{};
+    GetClientRect(Window().GetHwnd(), &client);
+    MapWindowPoints(Window().GetHwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    for (int id : {ids::kAlwaysOnTop, ids::kOpen, ids::kSave, ids::kTitle, ids::kFilePath, ids::kSendToHotSync,
+                   ids::kShowConfirmation}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(Apart(ScreenRect(Item(id)), ScreenRect(tabs)));
+        EXPECT_TRUE(Inside(ScreenRect(Item(id)), client));
+    }
+    EXPECT_TRUE(Inside(ScreenRect(tabs), client));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // shortcuts and uninstall entry it leaves, the installed program's window, setup and uninstaller refusing while it
 // runs, installs over itself and into another folder, and the silent uninstall; with the stand-in desktop sync
 // software, the conduit's registration made and taken away again; run by a person, the uninstaller's settings
-// question and the components page.
+// question, the components page, and a whole install whose finish page starts the program through the shell.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,15 +39,21 @@ constexpr char kRegistration[] = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
 const char* const kInstalledFiles[] = {"TavirelDesktop.exe", "tavirel-convert.exe", "README.txt", "Uninstall.exe"};
 const char* const kShortcuts[] = {"Tavirel Desktop.lnk", "README.lnk", "Uninstall Tavirel Desktop.lnk"};
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ShellFolder(int csidl) {
     char path[MAX_PATH] = {};
     EXPECT_EQ(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK) << csidl;
     return path;
 }
-std::string StartMenuFolder() { return ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Tavirel Desktop"; }
-std::string DesktopShortcut() { return ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Tavirel Desktop.lnk"; }
+std::string StartMenuFolder() {
+    return ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Tavirel Desktop";
+}
+std::string DesktopShortcut() {
+    return ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\Tavirel Desktop.lnk";
+}
 
 bool KeyExists(HKEY root, const char* path) {
     HKEY key = nullptr;
@@ -176,7 +183,8 @@ class UninstallRun {
         entry.dwSize = sizeof entry;
         for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
             if (entry.th32ParentProcessID == first_.Id()) {
-                if (HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID))
+                if (HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                                              entry.th32ProcessID))
                     copies_.push_back(copy);
             }
         }
@@ -418,8 +426,8 @@ TEST_F(Installer, UninstallAnsweredNoRemovesTheSettingsOnly) {
         << "keeping the settings is not the default answer";
     desktop_driver::PostClick(GetDlgItem(question, IDNO));
     // Done when the entry is gone; then Close ends it.
-    ASSERT_TRUE(desktop_driver::WaitUntil([] { return !KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey); },
-                                          kSetupDeadline));
+    ASSERT_TRUE(
+        desktop_driver::WaitUntil([] { return !KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey); }, kSetupDeadline));
     ASSERT_TRUE(desktop_driver::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(window, IDOK)) != FALSE; }));
     desktop_driver::PostClick(GetDlgItem(window, IDOK));
     ASSERT_TRUE(run.WaitForEnd());
@@ -459,8 +467,8 @@ class ComponentsPage {
     std::vector<int> StateImages() const {
         std::vector<int> states;
         for (HTREEITEM item : Items())
-            states.push_back(static_cast<int>(Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
-                                                   TVIS_STATEIMAGEMASK) >> 12));
+            states.push_back(
+                static_cast<int>(Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK) >> 12));
         return states;
     }
     // Ticks or unticks item with the space bar, as the keyboard does.
@@ -542,6 +550,106 @@ TEST_F(Installer, ComponentsPageOffersTheConduitOnlyWithTheSyncSoftware) {
     const std::vector<int> with = {Page::kAlwaysOn, Page::kOn, Page::kOff, Page::kOn};
     EXPECT_TRUE(desktop_driver::WaitUntil([&] { return page.StateImages() == with; }));
     EXPECT_TRUE(page.Cancel());
+}
+
+// Every text in a window and the windows inside it.
+BOOL CALLBACK AddText(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(desktop_driver::Text(child));
+    return TRUE;
+}
+std::vector<std::string> Texts(HWND window) {
+    std::vector<std::string> texts{desktop_driver::Text(window)};
+    EnumChildWindows(window, AddText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// A tree view shown in the window: setup's components page.
+BOOL CALLBACK FindShownTree(HWND child, LPARAM data) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name) == WC_TREEVIEWA && IsWindowVisible(child))
+        *reinterpret_cast<HWND*>(data) = child;
+    return TRUE;
+}
+
+// The parent process of process id, and the parent's program name when it still runs.
+std::pair<DWORD, std::string> ParentOf(DWORD id) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return {};
+    std::vector<PROCESSENTRY32> entries;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        entries.push_back(entry);
+    CloseHandle(snapshot);
+    DWORD parent = 0;
+    for (const PROCESSENTRY32& e : entries)
+        if (e.th32ProcessID == id)
+            parent = e.th32ParentProcessID;
+    for (const PROCESSENTRY32& e : entries)
+        if (parent != 0 && e.th32ProcessID == parent)
+            return {parent, e.szExeFile};
+    return {parent, ""};
+}
+
+// Run by a person through every page: the pages carry the program's name and version at their foot, not NSIS's,
+// and the finish page's "Start Tavirel Desktop" starts the program through Explorer, not as a child of setup,
+// which runs with administrator rights.
+TEST_F(Installer, FinishPageStartsTheProgramThroughTheShell) {
+    const std::string folder = "C:\\Program Files\\Tavirel Start Test";
+    Process setup;
+    std::string error;
+    ASSERT_TRUE(setup.Start("\"" + BesideThisProgram("TavirelDesktop-setup.exe") + "\" /D=" + folder, error)) << error;
+    HWND window = nullptr;
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] {
+        for (HWND dialog : desktop_driver::FindWindows(setup.Id(), desktop_driver::kDialogClass, nullptr))
+            if (desktop_driver::Text(dialog).rfind("Tavirel Desktop", 0) == 0)
+                window = dialog;
+        return window != nullptr;
+    }));
+    const std::vector<std::string> texts = Texts(window);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string("Tavirel Desktop ") + TAVIREL_VERSION_TEXT),
+              texts.end())
+        << ::testing::PrintToString(texts);
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find("Nullsoft"), std::string::npos) << text;
+
+    // Welcome, components, folder (Install), the files, finish.
+    HWND next = GetDlgItem(window, IDOK);
+    auto button_reads = [&](const char* text) {
+        return desktop_driver::WaitUntil([&] { return desktop_driver::Text(next) == text && IsWindowEnabled(next); },
+                                         kSetupDeadline);
+    };
+    auto components_shown = [&] {
+        HWND tree = nullptr;
+        EnumChildWindows(window, FindShownTree, reinterpret_cast<LPARAM>(&tree));
+        return tree != nullptr;
+    };
+    desktop_driver::PostClick(next);
+    ASSERT_TRUE(desktop_driver::WaitUntil(components_shown));
+    ASSERT_TRUE(button_reads("&Next >"));
+    desktop_driver::PostClick(next);
+    ASSERT_TRUE(button_reads("&Install"));
+    desktop_driver::PostClick(next);
+    // Once the files are in, setup goes on to the finish page by itself.
+    ASSERT_TRUE(button_reads("&Finish"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    desktop_driver::PostClick(next);
+    ASSERT_TRUE(setup.WaitForExit(kSetupDeadline));
+
+    const HWND program = desktop_driver::WaitForWindow(0, desktop_driver::kDialogClass, desktop_driver::kMainCaption);
+    ASSERT_NE(program, nullptr) << "the finish page did not start Tavirel Desktop";
+    DWORD id = 0;
+    GetWindowThreadProcessId(program, &id);
+    const auto [parent, name] = ParentOf(id);
+    EXPECT_NE(parent, setup.Id()) << "setup started the program itself, with its own rights";
+    if (!name.empty()) {
+        EXPECT_EQ(lstrcmpiA(name.c_str(), "explorer.exe"), 0) << name;
+    }
+    PostMessageA(program, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(desktop_driver::WaitUntilGone(program));
+    EXPECT_TRUE(Uninstall(folder));
 }
 
 }  // namespace

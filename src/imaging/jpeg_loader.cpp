@@ -15,6 +15,7 @@
 // jerror.h gives the library's own message codes and the macros that raise them.
 #include <jerror.h>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
 #include "imaging/sampled_decode.h"
@@ -130,6 +131,8 @@ struct Decoder {
     ErrorManager error;
     jpeg_progress_mgr progress;
     bool read_to_end;  // the streaming load reads the data of the rows after the last sampled one too
+    bool exif_read;    // the first Exif segment has been read; later ones are skipped
+    exif::Orientation orientation;  // what that segment's Orientation says, Upright without one
 };
 
 // Destroys the decompression object on every way out of LoadJpeg.
@@ -179,12 +182,55 @@ void CheckPictureSize(j_decompress_ptr cinfo) {
     (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
 }
 
+// One byte of the marker segment being read. The file source never suspends (past the end it gives an
+// end-of-image marker with a warning), so neither does this.
+JOCTET NextMarkerByte(j_decompress_ptr cinfo) {
+    jpeg_source_mgr* source = cinfo->src;
+    if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo))
+        ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// The reader of APP1 segments: the first one that starts with the Exif header is read whole (at most 64 KiB,
+// once a decode) for its Orientation; every other is skipped. It takes the same bytes from the file as the
+// library's own skipping of the segment, so a photo without an Orientation decodes exactly as without this
+// reader.
+boolean ReadApp1(j_decompress_ptr cinfo) {
+    constexpr long kHeaderLength = 6;  // "Exif" and two zero bytes
+    Decoder& decoder = *reinterpret_cast<Decoder*>(cinfo);
+    long length = static_cast<long>(NextMarkerByte(cinfo)) << 8;
+    length += NextMarkerByte(cinfo);
+    length -= 2;
+    if (!decoder.exif_read && length >= kHeaderLength) {
+        JOCTET header[kHeaderLength];
+        for (JOCTET& byte : header)
+            byte = NextMarkerByte(cinfo);
+        length -= kHeaderLength;
+        if (std::memcmp(header, "Exif\0\0", kHeaderLength) == 0) {
+            decoder.exif_read = true;
+            const auto size = static_cast<std::size_t>(kHeaderLength + length);
+            auto* payload = static_cast<JOCTET*>(
+                (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, size));
+            std::memcpy(payload, header, kHeaderLength);
+            for (std::size_t i = kHeaderLength; i < size; ++i)
+                payload[i] = NextMarkerByte(cinfo);
+            decoder.orientation = exif::ReadOrientation(payload, size);
+            return TRUE;
+        }
+    }
+    if (length > 0)
+        (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+}
+
 bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_create_decompress(&decoder.cinfo);
     InstallLimits(decoder);
     InstallFileSource(&decoder.cinfo, file);
+    jpeg_set_marker_processor(&decoder.cinfo, JPEG_APP0 + 1, ReadApp1);
     jpeg_read_header(&decoder.cinfo, TRUE);
     CheckPictureSize(&decoder.cinfo);
     return true;
@@ -193,41 +239,89 @@ bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
 // Decodes every row straight into the raster: the library's extended colour space gives the raster's own byte
 // order (blue, green, red, spare), from grey files too, with the same values as its RGB output, so no second
 // pass over the pixels is needed. The spare byte, which nothing reads before the grey step overwrites it, comes
-// out 255.
-bool DecodeRows(Decoder& decoder, CRasterImage& raster) {
+// out 255. A photo that is not stored upright is decoded a batch of rows at a time into batch (kBatchRows rows of
+// the stored width) and each pixel put where the upright raster shows it.
+constexpr JDIMENSION kBatchRows = 16;
+
+bool DecodeRows(Decoder& decoder, CRasterImage& raster, exif::Orientation orientation, JSAMPLE* batch) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     cinfo.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const std::uint32_t stride = raster.GetStride();
+    const bool swapped = exif::SwapsSides(orientation);
+    const auto upright_width = static_cast<JDIMENSION>(swapped ? raster.GetHeight() : raster.GetWidth());
+    const auto upright_height = static_cast<JDIMENSION>(swapped ? raster.GetWidth() : raster.GetHeight());
     // Refuse any output other than the raster's size and depth rather than let the library write past it.
-    if (cinfo.output_width != static_cast<JDIMENSION>(raster.GetWidth()) || cinfo.output_components != 4 ||
-        cinfo.output_height != static_cast<JDIMENSION>(raster.GetHeight()) || stride < 4 * cinfo.output_width)
+    if (cinfo.output_width != upright_width || cinfo.output_components != 4 || cinfo.output_height != upright_height ||
+        stride < 4 * static_cast<std::uint32_t>(raster.GetWidth()))
         return false;
     // As many rows a call as the library makes at once, so that it copies none through a buffer of its own.
     constexpr int kRowsPerCall = 4;
     JSAMPROW rows[kRowsPerCall];
+    if (orientation == exif::Orientation::Upright) {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
+            const JDIMENSION count = left < kRowsPerCall ? left : kRowsPerCall;
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = raster.GetBits() + static_cast<std::size_t>(cinfo.output_scanline + i) * stride;
+            jpeg_read_scanlines(&cinfo, rows, count);
+        }
+        jpeg_finish_decompress(&cinfo);
+        return true;
+    }
+    // Stored pixel (x, y) lies at origin + x * column_step + y * row_step in the upright raster: a stored row
+    // runs along an upright row, or down an upright column when the sides are swapped, from the far end when
+    // reversed.
+    const std::size_t row_bytes = 4 * static_cast<std::size_t>(cinfo.output_width);
+    std::ptrdiff_t column_step = swapped ? static_cast<std::ptrdiff_t>(stride) : 4;
+    std::ptrdiff_t row_step = swapped ? 4 : static_cast<std::ptrdiff_t>(stride);
+    std::uint8_t* origin = raster.GetBits();
+    if (exif::ReversesColumns(orientation)) {
+        origin += static_cast<std::ptrdiff_t>(cinfo.output_width - 1) * column_step;
+        column_step = -column_step;
+    }
+    if (exif::ReversesRows(orientation)) {
+        origin += static_cast<std::ptrdiff_t>(cinfo.output_height - 1) * row_step;
+        row_step = -row_step;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
-        const JDIMENSION count = left < kRowsPerCall ? left : kRowsPerCall;
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = raster.GetBits() + static_cast<std::size_t>(cinfo.output_scanline + i) * stride;
-        jpeg_read_scanlines(&cinfo, rows, count);
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION left = cinfo.output_height - first;
+        const JDIMENSION count = left < kBatchRows ? left : kBatchRows;
+        while (cinfo.output_scanline < first + count) {
+            const JDIMENSION done = cinfo.output_scanline - first;
+            const JDIMENSION asked = count - done < kRowsPerCall ? count - done : kRowsPerCall;
+            for (JDIMENSION i = 0; i < asked; ++i)
+                rows[i] = batch + (done + i) * row_bytes;
+            jpeg_read_scanlines(&cinfo, rows, asked);
+        }
+        // Column by column, so that the batch's rows land side by side when they run down the upright columns.
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+            std::uint8_t* out = origin + static_cast<std::ptrdiff_t>(x) * column_step +
+                                static_cast<std::ptrdiff_t>(first) * row_step;
+            const JSAMPLE* in = batch + 4 * static_cast<std::size_t>(x);
+            for (JDIMENSION i = 0; i < count; ++i, out += row_step, in += row_bytes)
+                std::memcpy(out, in, 4);
+        }
     }
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
-// One decoded row (blue, green, red, spare, as in LoadJpeg's raster) onto one row of the colour picture by the
-// horizontal sampling.
-void SampleRow(const JSAMPLE* in, const handheld::NearestSampler& columns, std::uint8_t* out, std::int32_t width) {
-    for (std::int32_t i = 0; i < width; ++i, out += 4)
-        std::memcpy(out, in + 4 * static_cast<std::size_t>(columns(i)), 4);
+// One decoded stored row (blue, green, red, spare, as in LoadJpeg's raster) onto one line of the colour picture by
+// the sampling of the stored columns.
+void SampleRow(const JSAMPLE* in, const sampled_decode::Sampling& sampling, std::int32_t line) {
+    std::uint8_t* out = sampling.Pixel(line, 0);
+    const std::int32_t count = sampling.columns.Count();
+    for (std::int32_t e = 0; e < count; ++e, out += sampling.element_step)
+        std::memcpy(out, in + 4 * static_cast<std::size_t>(sampling.columns(e)), 4);
 }
 
-// Decodes the rows the vertical sampling names, each into every colour row that shows it, and skips the others.
-bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colour) {
+// Decodes the stored rows the sampling names, each into every line of the colour picture that shows it, and skips
+// the others.
+bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colour, exif::Orientation orientation) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_decompress_struct& cinfo = decoder.cinfo;
@@ -240,31 +334,29 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
         cinfo.output_components != 4)
         return false;
-    const std::int32_t width = colour.GetWidth();
-    const std::int32_t height = colour.GetHeight();
-    const handheld::NearestSampler columns(static_cast<std::int32_t>(cinfo.output_width), width);
-    const handheld::NearestSampler rows(static_cast<std::int32_t>(cinfo.output_height), height);
-    sampled_decode::SkipUnsampledBlocks(&cinfo, columns, width, rows, height);
+    const sampled_decode::Sampling sampling =
+        sampled_decode::SampleUpright(colour, static_cast<std::int32_t>(cinfo.output_width),
+                                      static_cast<std::int32_t>(cinfo.output_height), orientation);
+    sampled_decode::SkipUnsampledBlocks(&cinfo, sampling);
     if (raw) {
-        if (!sampled_decode::DecodeRaw(&cinfo, columns, width, rows, height, colour.GetBits(), colour.GetStride()))
+        if (!sampled_decode::DecodeRaw(&cinfo, sampling))
             return false;
         jpeg_finish_decompress(&cinfo);
         return true;
     }
     JSAMPROW buffer_rows[1] = {row_buffer};
-    std::uint8_t* out = colour.GetBits();
-    for (std::int32_t j = 0; j < height;) {
-        const auto wanted = static_cast<JDIMENSION>(rows(j));
+    const sampled_decode::SampledAxis& rows = sampling.rows;
+    for (std::int32_t p = 0; p < rows.Count();) {
+        const std::int32_t line = rows.InStoredOrder(p);
+        const auto wanted = static_cast<JDIMENSION>(rows(line));
         if (wanted > cinfo.output_scanline)
             jpeg_skip_scanlines(&cinfo, wanted - cinfo.output_scanline);
         if (cinfo.output_scanline != wanted || jpeg_read_scanlines(&cinfo, buffer_rows, 1) != 1)
             return false;
+        SampleRow(row_buffer, sampling, line);
         // A picture fitted larger than the photo shows one row several times.
-        do {
-            SampleRow(row_buffer, columns, out, width);
-            out += colour.GetStride();
-            ++j;
-        } while (j < height && static_cast<JDIMENSION>(rows(j)) == wanted);
+        for (++p; p < rows.Count() && static_cast<JDIMENSION>(rows(rows.InStoredOrder(p))) == wanted; ++p)
+            sampling.CopyLine(line, rows.InStoredOrder(p));
     }
     // Skipping every row left at once ends the decode without reading their data; to see every warning, skip
     // all but the last (the skipped rows' data is still read) and read that one.
@@ -288,6 +380,8 @@ void PrepareDecoder(Decoder& decoder) {
     decoder.error.pub.addon_message_table = kAddedMessages;
     decoder.error.pub.first_addon_message = kFirstAddedMessage;
     decoder.error.pub.last_addon_message = kLastAddedMessage;
+    decoder.exif_read = false;
+    decoder.orientation = exif::Orientation::Upright;
 }
 
 constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signed
@@ -298,7 +392,8 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,
                           std::int32_t& height,
-                          bool* warned) {
+                          bool* warned,
+                          Rotation rotation) {
     if (warned)
         *warned = false;
     Decoder decoder{};
@@ -311,8 +406,11 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
     // The same refusals as LoadJpeg, so that both loads fail on the same files.
     if (decoder.cinfo.image_width > kLargestSide || decoder.cinfo.image_height > kLargestSide)
         return FittedLoad::Unreadable;
-    width = static_cast<std::int32_t>(decoder.cinfo.image_width);
-    height = static_cast<std::int32_t>(decoder.cinfo.image_height);
+    const exif::Orientation orientation =
+        rotation == Rotation::Upright ? decoder.orientation : exif::Orientation::Upright;
+    const bool swapped = exif::SwapsSides(orientation);
+    width = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_height : decoder.cinfo.image_width);
+    height = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_width : decoder.cinfo.image_height);
     const int components = decoder.cinfo.num_components;
     if (components != 1 && components != 3)
         return FittedLoad::Unreadable;
@@ -328,7 +426,7 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
         colour.Release();
         return FittedLoad::CannotFit;
     }
-    if (!DecodeSampledRows(decoder, row_buffer.Lock(), colour)) {
+    if (!DecodeSampledRows(decoder, row_buffer.Lock(), colour, orientation)) {
         colour.Release();
         return FittedLoad::Unreadable;
     }
@@ -347,8 +445,10 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned) {
     if (!ReadHeader(decoder, file))
         return false;
 
-    const JDIMENSION width = decoder.cinfo.image_width;
-    const JDIMENSION height = decoder.cinfo.image_height;
+    const exif::Orientation orientation = decoder.orientation;
+    const bool swapped = exif::SwapsSides(orientation);
+    const JDIMENSION width = swapped ? decoder.cinfo.image_height : decoder.cinfo.image_width;
+    const JDIMENSION height = swapped ? decoder.cinfo.image_width : decoder.cinfo.image_height;
     if (width > kLargestSide || height > kLargestSide ||
         !raster.Create(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 32))
         return false;
@@ -357,7 +457,11 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned) {
     if (components != 1 && components != 3)
         return false;
 
-    if (!DecodeRows(decoder, raster))
+    // The batch a photo that is not stored upright is decoded through: at most 2 MB at the widest side.
+    CMemoryBlock batch(orientation == exif::Orientation::Upright ? 0 : kBatchRows * 4 * decoder.cinfo.image_width);
+    if (orientation != exif::Orientation::Upright && !batch.IsAllocated())
+        return false;
+    if (!DecodeRows(decoder, raster, orientation, batch.Lock()))
         return false;
     if (warned)
         *warned = decoder.error.pub.num_warnings > 0;

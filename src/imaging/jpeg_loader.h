@@ -24,12 +24,17 @@ constexpr std::uint64_t kLargestJpegPixels = 160000000;
 constexpr int kMostJpegScans = 100;
 
 // Decodes the JPEG read from file (an open handle, read from its current position) into raster, which must be
-// empty. Pixels come out blue, green, red, spare (255). True when the whole picture was decoded. The library's fatal
+// empty, turned upright by the Orientation of its Exif segment (a photo without one, or with a damaged segment,
+// as stored). Pixels come out blue, green, red, spare (255). True when the whole picture was decoded. The library's fatal
 // errors and the first warning of a decode are shown through the message presenter with the caption
 // "JPEG Library Error", and so are the refusals of a picture above kLargestJpegPixels and of a file with more
 // than kMostJpegScans scans; every other failure is silent and the caller shows its own message. warned, when
 // given, tells on success whether the library warned (a damaged or cut file, decoded as far as it goes).
 bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned = nullptr);
+
+// Whether LoadJpegFitted turns the photo upright by its Exif Orientation, as LoadJpeg always does, or keeps the
+// stored rows and columns.
+enum class Rotation { Upright, AsStored };
 
 enum class FittedLoad {
     Loaded,
@@ -39,15 +44,18 @@ enum class FittedLoad {
 };
 
 // Decodes the JPEG read from file into its fitted colour picture: colour (which must be empty) is created at
-// handheld::FitSize of the photo and holds, byte for byte, what handheld::Resample makes of LoadJpeg's raster.
-// Only what the nearest sampling reads is decoded in full: the inverse DCT runs on the blocks the sampled
-// pixels depend on alone, the library skips whole row groups between sampled rows, 4:2:0 files are upsampled
-// and converted for the sampled pixels alone, and no full-size picture exists. width and height receive the
-// photo's own size once its header is read. The library's messages go where LoadJpeg's go; the warnings of a
+// handheld::FitSize of the photo and holds, byte for byte, what handheld::Resample makes of LoadJpeg's raster
+// (with Rotation::AsStored, of the raster of the stored picture). Only what the nearest sampling reads is decoded
+// in full: the inverse DCT runs on the blocks the sampled pixels depend on alone, the library skips whole row
+// groups between sampled rows, 4:2:0 files are upsampled and converted for the sampled pixels alone, and no
+// full-size picture exists; a photo turned upright samples its stored rows and columns where the upright
+// picture's samples fall, so it decodes no more. width and height receive the photo's size once its header is
+// read, upright as it is fitted. The library's messages go where LoadJpeg's go; the warnings of a
 // damaged end of the file may be missed when the sampling reads none of its rows, unless warned is given: then
 // the data after the last sampled row is read too, so that warned tells what it tells for LoadJpeg.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,
                           std::int32_t& height,
-                          bool* warned = nullptr);
+                          bool* warned = nullptr,
+                          Rotation rotation = Rotation::Upright);

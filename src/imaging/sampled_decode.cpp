@@ -85,19 +85,18 @@ void SampledInverseDct(j_decompress_ptr cinfo,
 }
 
 // Flags, in a map of blocks (DCTSIZE samples each) of a component side of samples samples, every block holding
-// the sample that each sampled position shows, and its neighbours on both sides when the side is upsampled
+// the sample that each line of the axis shows, and its neighbours on both sides when the side is upsampled
 // (factor below max_factor): the library's upsampling reads one sample beyond on each side.
 void MarkNeeded(unsigned char* needed,
                 JDIMENSION blocks,
                 JDIMENSION samples,
-                const handheld::NearestSampler& sampler,
-                int sampled_length,
+                const SampledAxis& axis,
                 int factor,
                 int max_factor) {
     std::memset(needed, 0, blocks);
     const long long reach = factor == max_factor ? 0 : 1;
-    for (int i = 0; i < sampled_length; ++i) {
-        const long long centre = static_cast<long long>(sampler(i)) * factor / max_factor;
+    for (int i = 0; i < axis.Count(); ++i) {
+        const long long centre = static_cast<long long>(axis(i)) * factor / max_factor;
         for (long long s = centre - reach; s <= centre + reach; ++s) {
             if (s < 0 || s >= static_cast<long long>(samples))
                 continue;
@@ -147,6 +146,30 @@ inline int Upsampled(const JSAMPLE* near, const JSAMPLE* far, JDIMENSION x, JDIM
 
 }  // namespace
 
+void Sampling::CopyLine(std::int32_t from, std::int32_t to) const {
+    const std::int32_t count = columns.Count();
+    if (element_step == 4) {
+        std::memcpy(Pixel(to, 0), Pixel(from, 0), 4 * static_cast<std::size_t>(count));
+        return;
+    }
+    for (std::int32_t e = 0; e < count; ++e)
+        std::memcpy(Pixel(to, e), Pixel(from, e), 4);
+}
+
+Sampling SampleUpright(CRasterImage& colour,
+                       std::int32_t stored_width,
+                       std::int32_t stored_height,
+                       exif::Orientation orientation) {
+    const bool swapped = exif::SwapsSides(orientation);
+    const std::int32_t width = colour.GetWidth();
+    const std::int32_t height = colour.GetHeight();
+    const auto stride = static_cast<std::ptrdiff_t>(colour.GetStride());
+    // Swapped, the stored rows are the upright columns and the stored columns the upright rows.
+    return Sampling{SampledAxis(stored_height, swapped ? width : height, exif::ReversesRows(orientation)),
+                    SampledAxis(stored_width, swapped ? height : width, exif::ReversesColumns(orientation)),
+                    colour.GetBits(), swapped ? 4 : stride, swapped ? stride : 4};
+}
+
 bool RequestRawData(j_decompress_ptr cinfo) {
     if (cinfo->jpeg_color_space != JCS_YCbCr || cinfo->num_components != 3 || cinfo->out_color_space != JCS_EXT_BGRX ||
         !cinfo->do_fancy_upsampling || cinfo->scale_num != cinfo->scale_denom || cinfo->data_precision != 8)
@@ -166,13 +189,7 @@ bool RequestRawData(j_decompress_ptr cinfo) {
     return true;
 }
 
-bool DecodeRaw(j_decompress_ptr cinfo,
-               const handheld::NearestSampler& columns,
-               int sampled_width,
-               const handheld::NearestSampler& rows,
-               int sampled_height,
-               std::uint8_t* picture,
-               std::size_t stride) {
+bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     constexpr JDIMENSION luma_rows = 2 * DCTSIZE;  // per iMCU row
     constexpr JDIMENSION chroma_rows = DCTSIZE;
@@ -191,7 +208,11 @@ bool DecodeRaw(j_decompress_ptr cinfo,
         return planes[ci][(row / per_imcu) % 2 * per_imcu + row % per_imcu];
     };
 
-    int j = 0;
+    const SampledAxis& rows = sampling.rows;
+    const SampledAxis& columns = sampling.columns;
+    const std::int32_t lines = rows.Count();
+    const std::int32_t elements = columns.Count();
+    std::int32_t p = 0;  // the lines done, taken in stored order
     for (JDIMENSION imcu = 0; imcu < cinfo->total_iMCU_rows; ++imcu) {
         JSAMPARRAY slot[3];
         slot[0] = planes[0] + imcu % 2 * luma_rows;
@@ -199,8 +220,9 @@ bool DecodeRaw(j_decompress_ptr cinfo,
         slot[2] = planes[2] + imcu % 2 * chroma_rows;
         if (jpeg_read_raw_data(cinfo, slot, luma_rows) != luma_rows)
             return false;
-        while (j < sampled_height) {
-            const auto y = static_cast<JDIMENSION>(rows(j));
+        while (p < lines) {
+            const std::int32_t line = rows.InStoredOrder(p);
+            const auto y = static_cast<JDIMENSION>(rows(line));
             // Above the first chroma row stands the first, below the last the last.
             const JDIMENSION near = y / 2;
             const JDIMENSION far =
@@ -213,26 +235,21 @@ bool DecodeRaw(j_decompress_ptr cinfo,
             const JSAMPLE* red_near = row_of(2, near, chroma_rows);
             const JSAMPLE* blue_far = row_of(1, far, chroma_rows);
             const JSAMPLE* red_far = row_of(2, far, chroma_rows);
-            std::uint8_t* out = picture + static_cast<std::size_t>(j) * stride;
-            for (int i = 0; i < sampled_width; ++i) {
-                const auto x = static_cast<JDIMENSION>(columns(i));
+            std::uint8_t* out = sampling.Pixel(line, 0);
+            for (std::int32_t e = 0; e < elements; ++e, out += sampling.element_step) {
+                const auto x = static_cast<JDIMENSION>(columns(e));
                 StoreBgrx(luma[x], Upsampled(blue_near, blue_far, x, chroma_width),
-                          Upsampled(red_near, red_far, x, chroma_width), out + 4 * static_cast<std::size_t>(i));
+                          Upsampled(red_near, red_far, x, chroma_width), out);
             }
             // A picture fitted larger than the photo shows one row several times.
-            for (++j; j < sampled_height && static_cast<JDIMENSION>(rows(j)) == y; ++j)
-                std::memcpy(picture + static_cast<std::size_t>(j) * stride, out,
-                            4 * static_cast<std::size_t>(sampled_width));
+            for (++p; p < lines && static_cast<JDIMENSION>(rows(rows.InStoredOrder(p))) == y; ++p)
+                sampling.CopyLine(line, rows.InStoredOrder(p));
         }
     }
-    return j == sampled_height;
+    return p == lines;
 }
 
-bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
-                         const handheld::NearestSampler& columns,
-                         int sampled_width,
-                         const handheld::NearestSampler& rows,
-                         int sampled_height) {
+bool SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     if (!kKnownLayout || !cinfo->idct || cinfo->client_data || cinfo->num_components > MAX_COMPONENTS ||
         cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
         cinfo->min_DCT_scaled_size != DCTSIZE)
@@ -257,9 +274,9 @@ bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
             (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, entry.block_columns ? entry.block_columns : 1));
         entry.row_needed = static_cast<unsigned char*>(
             (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, entry.block_rows ? entry.block_rows : 1));
-        MarkNeeded(entry.column_needed, entry.block_columns, component.downsampled_width, columns, sampled_width,
+        MarkNeeded(entry.column_needed, entry.block_columns, component.downsampled_width, sampling.columns,
                    component.h_samp_factor, cinfo->max_h_samp_factor);
-        MarkNeeded(entry.row_needed, entry.block_rows, component.downsampled_height, rows, sampled_height,
+        MarkNeeded(entry.row_needed, entry.block_rows, component.downsampled_height, sampling.rows,
                    component.v_samp_factor, cinfo->max_v_samp_factor);
     }
     state->fill_skipped = !cinfo->raw_data_out;

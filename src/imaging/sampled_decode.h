@@ -8,23 +8,68 @@
 
 #include <jpeglib.h>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/handheld_conversion.h"
+#include "imaging/raster_image.h"
 
 namespace sampled_decode {
 
+// One side of the fitted picture as the stored photo gives it: the stored row (or column) that each of its count
+// lines shows. The lines sample the upright side of stored_length by the nearest sampling, counted from the
+// stored side's far end when the orientation reverses it.
+class SampledAxis {
+public:
+    SampledAxis(std::int32_t stored_length, std::int32_t count, bool reversed)
+        : sampler_(stored_length, count), count_(count), last_(stored_length - 1), reversed_(reversed) {}
+    std::int32_t Count() const { return count_; }
+    // The stored index that line i shows (0 <= i < Count()).
+    std::int32_t operator()(std::int32_t i) const {
+        const std::int32_t index = sampler_(i);
+        return reversed_ ? last_ - index : index;
+    }
+    // The line at place p of the lines taken in stored order: their stored indices never decrease with p.
+    std::int32_t InStoredOrder(std::int32_t p) const { return reversed_ ? count_ - 1 - p : p; }
+
+private:
+    handheld::NearestSampler sampler_;
+    std::int32_t count_;
+    std::int32_t last_;
+    bool reversed_;
+};
+
+// The fitted colour picture as lines of stored rows: line k, element e shows stored pixel (columns(e), rows(k))
+// and lies at picture + k * line_step + e * element_step. The lines are the picture's rows, or its columns when
+// the orientation swaps the sides, so that every stored row read lands on whole lines.
+struct Sampling {
+    SampledAxis rows;
+    SampledAxis columns;
+    std::uint8_t* picture;
+    std::ptrdiff_t line_step;
+    std::ptrdiff_t element_step;
+
+    std::uint8_t* Pixel(std::int32_t line, std::int32_t element) const {
+        return picture + line * line_step + element * element_step;
+    }
+    // Line from copied onto line to: a stored row shown on several lines of a picture fitted larger than the photo.
+    void CopyLine(std::int32_t from, std::int32_t to) const;
+};
+
+// The sampling of colour (created at the fitted size of the upright photo) from a stored photo of stored_width x
+// stored_height that orientation turns upright.
+Sampling SampleUpright(CRasterImage& colour,
+                       std::int32_t stored_width,
+                       std::int32_t stored_height,
+                       exif::Orientation orientation);
+
 // After jpeg_start_decompress (and before the first row is read), makes the decoder skip the inverse DCT of every
-// block that none of the sampled pixels depends on: columns(i) for i < sampled_width by rows(j) for
-// j < sampled_height, with the one neighbouring sample on each side that the library's upsampling of a
+// block that none of the sampled pixels depends on: every stored column of sampling.columns by every stored row
+// of sampling.rows, with the one neighbouring sample on each side that the library's upsampling of a
 // subsampled component reads. A skipped block comes out flat grey (or, in raw data, as it was) and only ever
 // reaches pixels outside the sampling, so the sampled pixels are the library's own, byte for byte. The state
 // lives in the decoder's image pool and cinfo->client_data, which must be unused. False (and nothing changed)
 // where this library's layout is not one the hook knows, or the output is scaled; the decode then simply does
 // every block.
-bool SkipUnsampledBlocks(j_decompress_ptr cinfo,
-                         const handheld::NearestSampler& columns,
-                         int sampled_width,
-                         const handheld::NearestSampler& rows,
-                         int sampled_height);
+bool SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
 // colour conversion DecodeRaw reproduces, 4:2:0 YCbCr with the library's default (fancy) upsampling, and says
@@ -34,15 +79,9 @@ bool RequestRawData(j_decompress_ptr cinfo);
 
 // After jpeg_start_decompress of a file RequestRawData took (and SkipUnsampledBlocks): reads every iMCU row as
 // raw data and makes, for the sampled pixels only, what the library's fancy upsampling and YCbCr -> BGRX
-// conversion make of them, each sampled row into every picture row j that shows it (rows(j)). picture holds
-// sampled_height rows of stride bytes, 4 bytes a pixel. False when the library gave fewer rows than asked for.
-// Library errors longjmp out of here, which holds nothing that needs a destructor.
-bool DecodeRaw(j_decompress_ptr cinfo,
-               const handheld::NearestSampler& columns,
-               int sampled_width,
-               const handheld::NearestSampler& rows,
-               int sampled_height,
-               std::uint8_t* picture,
-               std::size_t stride);
+// conversion make of them, each sampled stored row into every line of the sampling that shows it. False when the
+// library gave fewer rows than asked for. Library errors longjmp out of here, which holds nothing that needs a
+// destructor.
+bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling);
 
 }  // namespace sampled_decode

@@ -127,6 +127,50 @@ std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans) 
     return bytes;
 }
 
+std::vector<std::uint8_t> ExifPayload(int value, bool big_endian) {
+    std::vector<std::uint8_t> bytes = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](unsigned v) {
+        const std::uint8_t high = static_cast<std::uint8_t>(v >> 8);
+        const std::uint8_t low = static_cast<std::uint8_t>(v);
+        bytes.insert(bytes.end(), big_endian ? std::initializer_list<std::uint8_t>{high, low}
+                                             : std::initializer_list<std::uint8_t>{low, high});
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(big_endian ? v >> 16 : v & 0xFFFF);
+        put16(big_endian ? v & 0xFFFF : v >> 16);
+    };
+    bytes.push_back(big_endian ? 'M' : 'I');
+    bytes.push_back(big_endian ? 'M' : 'I');
+    put16(42);
+    put32(8);  // IFD0 right after the header
+    put16(2);
+    // Make: ASCII, 6 bytes, after the IFD.
+    put16(0x010F);
+    put16(2);
+    put32(6);
+    put32(8 + 2 + 2 * 12 + 4);
+    // Orientation: one SHORT in the value field, the rest of it zero.
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(value));
+    put16(0);
+    put32(0);  // no IFD1
+    bytes.insert(bytes.end(), {'T', 'e', 's', 't', 's', 0});
+    return bytes;
+}
+
+std::vector<std::uint8_t> WithApp1(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& payload) {
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || payload.size() > 65533)
+        throw std::runtime_error("not a JPEG, or a payload too long for a segment");
+    const std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), bytes.begin() + 2, bytes.end());
+    return out;
+}
+
 std::vector<std::uint8_t> EncodeFlatJpeg(int width,
                                          int height,
                                          std::uint8_t red,

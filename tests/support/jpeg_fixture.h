@@ -53,6 +53,21 @@ std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> bytes, int wid
 // again. Each repeat decodes to what the first gave, so the picture is that of a two-scan file, without a warning.
 std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans);
 
+// The payload of an Exif APP1 segment ("Exif", two zero bytes, a TIFF header in the byte order asked for) whose
+// IFD0 holds a Make entry and then an Orientation of value (one SHORT), with a next-IFD offset of 0.
+std::vector<std::uint8_t> ExifPayload(int value, bool big_endian = false);
+
+// bytes (a JPEG) with an APP1 segment of payload (at most 65533 bytes) inserted right after the start-of-image
+// marker.
+std::vector<std::uint8_t> WithApp1(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& payload);
+
+// bytes with an Exif segment saying Orientation value.
+inline std::vector<std::uint8_t> WithOrientation(const std::vector<std::uint8_t>& bytes,
+                                                 int value,
+                                                 bool big_endian = false) {
+    return WithApp1(bytes, ExifPayload(value, big_endian));
+}
+
 struct ShownMessage {
     std::string text;
     std::string caption;

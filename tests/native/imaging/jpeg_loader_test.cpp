@@ -98,6 +98,25 @@ class LoadJpegTest : public ::testing::Test {
         }
     }
 
+    // Every pixel of raster_ against the plain decode of the stored picture turned upright as the EXIF
+    // Orientation value says: upright pixel (u, v) shows stored pixel stored(u, v).
+    template <typename Map>
+    void ExpectUprightPixelsOf(const PlainDecode& plain, bool swapped, Map stored) const {
+        ASSERT_EQ(raster_.GetWidth(), swapped ? plain.height : plain.width);
+        ASSERT_EQ(raster_.GetHeight(), swapped ? plain.width : plain.height);
+        for (int v = 0; v < raster_.GetHeight(); ++v) {
+            for (int u = 0; u < raster_.GetWidth(); ++u) {
+                const auto [x, y] = stored(u, v);
+                const std::uint8_t* in =
+                    plain.samples.data() + (static_cast<std::size_t>(y) * plain.width + x) * plain.components;
+                const std::uint8_t* out = PixelAt(raster_, u, v);
+                ASSERT_EQ(out[0], in[2]) << u << ", " << v;
+                ASSERT_EQ(out[1], in[1]) << u << ", " << v;
+                ASSERT_EQ(out[2], in[0]) << u << ", " << v;
+            }
+        }
+    }
+
     TempFolder folder_;
     MessageRecorder recorder_;
     CRasterImage raster_;
@@ -161,6 +180,75 @@ TEST_F(LoadJpegTest, SkipsMarkersLongerThanTheInputBuffer) {
     ASSERT_TRUE(Load(bytes));
     ExpectPixelsOf(DecodeInMemory(plain_bytes), 24);
     ExpectMessages({});
+}
+
+TEST_F(LoadJpegTest, TurnsThePhotoUprightByItsExifOrientation) {
+    // 37 x 45: three batches of stored rows, the last one short. Each value's transform as the EXIF standard
+    // defines it, by where upright pixel (u, v) comes from in the stored W x H picture.
+    const std::vector<std::uint8_t> bytes = ColourPattern(37, 45, 100);
+    const PlainDecode plain = DecodeInMemory(bytes);
+    const int w = plain.width - 1;
+    const int h = plain.height - 1;
+    using Point = std::pair<int, int>;
+    struct Case {
+        int value;
+        bool swapped;
+        Point (*stored)(int u, int v, int w, int h);
+    };
+    const Case cases[] = {
+        {1, false, [](int u, int v, int, int) { return Point{u, v}; }},
+        {2, false, [](int u, int v, int w, int) { return Point{w - u, v}; }},          // mirrored left to right
+        {3, false, [](int u, int v, int w, int h) { return Point{w - u, h - v}; }},    // rotated 180
+        {4, false, [](int u, int v, int, int h) { return Point{u, h - v}; }},          // mirrored top to bottom
+        {5, true, [](int u, int v, int, int) { return Point{v, u}; }},                 // transposed
+        {6, true, [](int u, int v, int, int h) { return Point{v, h - u}; }},           // rotated 90 clockwise
+        {7, true, [](int u, int v, int w, int h) { return Point{w - v, h - u}; }},     // transversed
+        {8, true, [](int u, int v, int w, int) { return Point{w - v, u}; }},           // rotated 270 clockwise
+    };
+    for (const bool big_endian : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.value) + (big_endian ? " MM" : " II"));
+            raster_.Release();
+            ASSERT_TRUE(Load(testing_support::WithOrientation(bytes, c.value, big_endian)));
+            ExpectUprightPixelsOf(plain, c.swapped, [&](int u, int v) { return c.stored(u, v, w, h); });
+        }
+    }
+    ExpectMessages({});
+}
+
+TEST_F(LoadJpegTest, AnAppSegmentWithoutAReadableOrientationLeavesThePhotoAsStored) {
+    using testing_support::ExifPayload;
+    using testing_support::WithApp1;
+    const std::vector<std::uint8_t> bytes = ColourPattern(29, 19);
+    const PlainDecode plain = DecodeInMemory(bytes);
+    std::vector<std::uint8_t> cut_exif = ExifPayload(6);
+    cut_exif.resize(30);
+    const std::vector<std::uint8_t> xmp = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 0};
+    std::vector<std::uint8_t> length_one = {0xFF, 0xD8, 0xFF, 0xE1, 0, 1};
+    length_one.insert(length_one.end(), bytes.begin() + 2, bytes.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool upright;  // turned by an Orientation of 6 after all
+    };
+    const Case cases[] = {
+        {"value 9", WithApp1(bytes, ExifPayload(9)), false},
+        {"IFD0 cut", WithApp1(bytes, cut_exif), false},
+        {"empty segment", WithApp1(bytes, {}), false},
+        {"segment shorter than the Exif header", WithApp1(bytes, {'E', 'x', 'i', 'f', 0}), false},
+        {"segment length 1", length_one, false},
+        {"a second Exif segment", WithApp1(WithApp1(bytes, ExifPayload(6)), ExifPayload(1)), false},
+        {"another APP1 before the Exif one", WithApp1(WithApp1(bytes, ExifPayload(6)), xmp), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_.Release();
+        ASSERT_TRUE(Load(c.bytes));
+        if (c.upright)
+            ExpectUprightPixelsOf(plain, true, [&](int u, int v) { return std::pair{v, plain.height - 1 - u}; });
+        else
+            ExpectPixelsOf(plain, plain.height);
+    }
 }
 
 TEST_F(LoadJpegTest, FileThatIsNotAJpegFailsWithTheLibraryText) {

@@ -1,7 +1,7 @@
 // The streaming load (LoadJpegFitted, tavirel-convert's path) against the desktop program's (LoadJpeg into the
 // full raster, then the Image page's SetPicture): the same colour picture and the same converted picture, on
-// the golden fixtures, on large pictures whose sampling skips whole row groups, and on the large photos
-// scripts/setup.sh fetches when they are there.
+// the golden fixtures, on large pictures whose sampling skips whole row groups, in every Exif orientation, and
+// on the large photos scripts/setup.sh fetches when they are there.
 #include <gtest/gtest.h>
 
 
@@ -105,6 +105,37 @@ void ExpectBothPathsAgree(const std::string& path, bool damaged = false) {
     }
 }
 
+// The colour picture LoadJpegFitted makes of the file at path.
+void LoadFitted(const std::string& path, CRasterImage& colour, Rotation rotation) {
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    ASSERT_TRUE(file.IsOpen());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_EQ(LoadJpegFitted(file.Get(), colour, width, height, nullptr, rotation), FittedLoad::Loaded);
+}
+
+// Both loads of bytes written to path with an Exif Orientation of each of values (1: the bytes as they are), and
+// of the transposing ones kept as stored: then the stored picture's.
+void ExpectBothPathsAgreeInOrientations(const std::string& path,
+                                        const std::vector<std::uint8_t>& bytes,
+                                        std::initializer_list<int> values,
+                                        bool damaged = false) {
+    testing_support::MessageRecorder recorder;
+    CRasterImage stored;
+    for (const int value : values) {
+        SCOPED_TRACE("orientation " + std::to_string(value));
+        testing_support::WriteBytes(path, value == 1 ? bytes : testing_support::WithOrientation(bytes, value));
+        ExpectBothPathsAgree(path, damaged);
+        if (value == 1)
+            LoadFitted(path, stored, Rotation::Upright);
+        if (value >= 5 && stored.IsValid()) {
+            CRasterImage as_stored;
+            LoadFitted(path, as_stored, Rotation::AsStored);
+            ExpectSamePixels(as_stored, stored, "kept as stored");
+        }
+    }
+}
+
 TEST(StreamingLoad, GivesTheDesktopPicturesOnEveryGoldenFixture) {
     int photos = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TAVIREL_GOLDEN_DIR)) {
@@ -118,7 +149,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOnEveryGoldenFixture) {
 
 TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) {
     // Heights of more than 16 x 161 rows, so that whole row groups fall between two sampled rows, in each
-    // sampling, coding and orientation; one small picture fitted larger than itself in both directions.
+    // sampling, coding and shape; one small picture fitted larger than itself in both directions. Turned upright,
+    // the upright columns are sampled from the stored rows, fewer than its rows would be for the portraits.
     const Layout layouts[] = {
         {"4:2:0", 2003, 2711, 3, 2, 2, false, 0},
         {"4:2:2", 2711, 2003, 3, 2, 1, false, 0},
@@ -132,9 +164,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
     TempFolder folder;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        const std::string path = folder.File("photo.jpg");
-        testing_support::WriteBytes(path, Encode(layout));
-        ExpectBothPathsAgree(path);
+        ExpectBothPathsAgreeInOrientations(folder.File("photo.jpg"), Encode(layout), {1, 3, 6, 7});
     }
 }
 
@@ -166,10 +196,11 @@ TEST(StreamingLoad, GivesTheDesktopPicturesAtTheEdgesOfEveryLayout) {
     for (const Sampling& sampling : samplings) {
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::string(sampling.name) + " " + std::to_string(size[0]) + " x " + std::to_string(size[1]));
-            testing_support::WriteBytes(
-                path, Encode(Layout{sampling.name, size[0], size[1], sampling.components, sampling.h_sampling,
-                                    sampling.v_sampling, sampling.progressive, 0}));
-            ExpectBothPathsAgree(path);
+            ExpectBothPathsAgreeInOrientations(
+                path,
+                Encode(Layout{sampling.name, size[0], size[1], sampling.components, sampling.h_sampling,
+                              sampling.v_sampling, sampling.progressive, 0}),
+                {1, 2, 3, 4, 5, 6, 7, 8});
         }
     }
 }
@@ -183,8 +214,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
         SCOPED_TRACE(layout.name);
         std::vector<std::uint8_t> bytes = Encode(layout);
         bytes.resize(bytes.size() * 3 / 5);
-        testing_support::WriteBytes(path, bytes);
-        ExpectBothPathsAgree(path, true);
+        ExpectBothPathsAgreeInOrientations(path, bytes, {1, 6}, true);
     }
 }
 

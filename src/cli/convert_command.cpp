@@ -185,7 +185,8 @@ bool ConvertPhoto(const std::string& photo,
             return false;
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             // Asked for its warnings, the load also reads the data after the last row the sampling reads.
-            load = LoadJpegFitted(file.Get(), colour, width, height, options.strict ? &warned : nullptr);
+            load = LoadJpegFitted(file.Get(), colour, width, height, options.strict ? &warned : nullptr,
+                                  options.no_rotate ? Rotation::AsStored : Rotation::Upright);
             return load == FittedLoad::Loaded;
         });
         if (!converted) {

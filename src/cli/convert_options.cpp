@@ -24,6 +24,7 @@ const char* const kConvertUsage =
     "                           Windows: always the system's ANSI code page); a --title or note character it\n"
     "                           cannot hold is an error\n"
     "  --preview FILE.png       the 160 x 160 picture exactly as the handheld shows it\n"
+    "  --no-rotate              keep the stored picture: do not turn it upright by its EXIF orientation\n"
     "  -q, --quiet              no progress lines (warnings and errors still go to standard error)\n"
     "  --strict                 a warning of the JPEG library (a cut or damaged file) fails that photo:\n"
     "                           nothing is written for it\n"
@@ -123,6 +124,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         }
         if (option == "--strict") {
             options.strict = true;
+            continue;
+        }
+        if (option == "--no-rotate") {
+            options.no_rotate = true;
             continue;
         }
         if (option == "--list-users") {

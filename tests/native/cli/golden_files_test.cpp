@@ -1,6 +1,6 @@
 // The golden files: tavirel-convert on the committed fixtures (tests/fixtures/golden, remade by
-// tests/fixtures/make-golden.sh) writes exactly the committed .prc files, byte for byte. Every faster load
-// must keep them.
+// tests/fixtures/make-golden.sh) writes exactly the committed .prc files, byte for byte, photos turned upright by
+// their Exif orientation and, with --no-rotate, as stored. Every faster load must keep them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -40,8 +40,9 @@ std::vector<GoldenCase> ReadCases() {
 
 TEST(GoldenFiles, TavirelConvertWritesTheCommittedBytes) {
     const std::vector<GoldenCase> cases = ReadCases();
-    // Ten photos in three settings each; fewer means the list or its folder went missing.
-    ASSERT_GE(cases.size(), 30u) << "golden cases read from " << kGoldenDir;
+    // Fourteen photos (four of them with an Exif orientation) in three settings each, and one kept as stored;
+    // fewer means the list or its folder went missing.
+    ASSERT_GE(cases.size(), 43u) << "golden cases read from " << kGoldenDir;
     testing_support::TempFolder folder;
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.prc);

@@ -167,6 +167,37 @@ TEST_F(DesktopProgramTest, QuotedPathOnTheCommandLineOpensThePhoto) {
     EXPECT_TRUE(OtherDialogs(program).empty());
 }
 
+TEST_F(DesktopProgramTest, APhotoStoredOnItsSideIsShownAndSavedUpright) {
+    // A portrait as a phone stores it: 640 x 480 rows and columns and Orientation 6 (turn 90 degrees clockwise) in
+    // a big-endian Exif segment. Upright it is 480 x 640, so the window pans down the picture, not across it.
+    WriteBytes(photo_, testing_support::WithOrientation(GradientPhoto(), 6, true));
+    DesktopProgram program;
+    StartWithPhoto(program);
+    EXPECT_TRUE(IsWindowEnabled(program.PageItem(ids::kVerticalPan)));
+    EXPECT_FALSE(IsWindowEnabled(program.PageItem(ids::kHorizontalPan)));
+    // The upright picture fits 161 x 214: the bar's far end is 54.
+    MoveScrollBar(program.PageItem(ids::kVerticalPan), 54);
+
+    PostClick(program.Item(ids::kSave));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND shown : OtherDialogs(program))
+            if (GetWindow(shown, GW_OWNER) == program.Main())
+                dialog = shown;
+        return dialog != nullptr;
+    })) << "no Save dialog";
+    const std::string saved = photos_.File("upright.prc");
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), saved));
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(saved); }));
+    ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+    EXPECT_TRUE(OtherDialogs(program).empty()) << Shown(program);
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(saved);
+    EXPECT_EQ(bytes, Converted("--pan 54"));
+    EXPECT_NE(bytes, Converted("--pan 54 --no-rotate"));
+}
+
 TEST_F(DesktopProgramTest, SecondCopyEndsAtOnceAndLeavesTheFirstWindowAlone) {
     DesktopProgram first;
     StartWithPhoto(first);

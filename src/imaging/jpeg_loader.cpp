@@ -239,9 +239,30 @@ bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
 // Decodes every row straight into the raster: the library's extended colour space gives the raster's own byte
 // order (blue, green, red, spare), from grey files too, with the same values as its RGB output, so no second
 // pass over the pixels is needed. The spare byte, which nothing reads before the grey step overwrites it, comes
-// out 255. A photo that is not stored upright is decoded a batch of rows at a time into batch (kBatchRows rows of
-// the stored width) and each pixel put where the upright raster shows it.
-constexpr JDIMENSION kBatchRows = 16;
+// out 255. A photo mirrored top to bottom has its rows decoded into the upright ones from the bottom up, one
+// mirrored left to right has each row reversed where it lands, and one whose sides are swapped is decoded a batch
+// of rows at a time into batch (BatchRows rows of the stored width) and put down the upright columns: the more
+// rows a batch, the more of each upright row is written at once.
+constexpr std::size_t kBatchBytes = 2 * 1024 * 1024;
+
+JDIMENSION BatchRows(JDIMENSION width) {
+    const std::size_t rows = kBatchBytes / (4 * static_cast<std::size_t>(width ? width : 1));
+    return static_cast<JDIMENSION>(rows < 8 ? 8 : rows > 64 ? 64 : rows);
+}
+
+// Reverses the order of the count pixels of row.
+void ReverseRow(std::uint8_t* row, JDIMENSION count) {
+    std::uint8_t* left = row;
+    std::uint8_t* right = row + 4 * static_cast<std::size_t>(count);
+    while (right - left > 4) {
+        right -= 4;
+        std::uint8_t pixel[4];
+        std::memcpy(pixel, left, 4);
+        std::memcpy(left, right, 4);
+        std::memcpy(right, pixel, 4);
+        left += 4;
+    }
+}
 
 bool DecodeRows(Decoder& decoder, CRasterImage& raster, exif::Orientation orientation, JSAMPLE* batch) {
     if (setjmp(decoder.error.recovery))
@@ -260,36 +281,43 @@ bool DecodeRows(Decoder& decoder, CRasterImage& raster, exif::Orientation orient
     // As many rows a call as the library makes at once, so that it copies none through a buffer of its own.
     constexpr int kRowsPerCall = 4;
     JSAMPROW rows[kRowsPerCall];
-    if (orientation == exif::Orientation::Upright) {
+    const bool reversed_rows = exif::ReversesRows(orientation);
+    const bool reversed_columns = exif::ReversesColumns(orientation);
+    if (!swapped) {
         while (cinfo.output_scanline < cinfo.output_height) {
-            const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
+            const JDIMENSION first = cinfo.output_scanline;
+            const JDIMENSION left = cinfo.output_height - first;
             const JDIMENSION count = left < kRowsPerCall ? left : kRowsPerCall;
-            for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = raster.GetBits() + static_cast<std::size_t>(cinfo.output_scanline + i) * stride;
-            jpeg_read_scanlines(&cinfo, rows, count);
+            for (JDIMENSION i = 0; i < count; ++i) {
+                const JDIMENSION y = reversed_rows ? cinfo.output_height - 1 - (first + i) : first + i;
+                rows[i] = raster.GetBits() + static_cast<std::size_t>(y) * stride;
+            }
+            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
+            for (JDIMENSION i = 0; reversed_columns && i < got; ++i)
+                ReverseRow(rows[i], cinfo.output_width);
         }
         jpeg_finish_decompress(&cinfo);
         return true;
     }
-    // Stored pixel (x, y) lies at origin + x * column_step + y * row_step in the upright raster: a stored row
-    // runs along an upright row, or down an upright column when the sides are swapped, from the far end when
-    // reversed.
+    // Swapped, stored pixel (x, y) lies at origin + x * stride + y * step in the upright raster, step 4 or -4:
+    // a stored row runs down an upright column, from the bottom when the columns are reversed, and the stored
+    // rows run across from the right when the rows are.
     const std::size_t row_bytes = 4 * static_cast<std::size_t>(cinfo.output_width);
-    std::ptrdiff_t column_step = swapped ? static_cast<std::ptrdiff_t>(stride) : 4;
-    std::ptrdiff_t row_step = swapped ? 4 : static_cast<std::ptrdiff_t>(stride);
+    auto column_step = static_cast<std::ptrdiff_t>(stride);
+    std::ptrdiff_t row_step = 4;
     std::uint8_t* origin = raster.GetBits();
-    if (exif::ReversesColumns(orientation)) {
+    if (reversed_columns) {
         origin += static_cast<std::ptrdiff_t>(cinfo.output_width - 1) * column_step;
         column_step = -column_step;
     }
-    if (exif::ReversesRows(orientation)) {
+    if (reversed_rows) {
         origin += static_cast<std::ptrdiff_t>(cinfo.output_height - 1) * row_step;
         row_step = -row_step;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION left = cinfo.output_height - first;
-        const JDIMENSION count = left < kBatchRows ? left : kBatchRows;
+        const JDIMENSION count = left < BatchRows(cinfo.output_width) ? left : BatchRows(cinfo.output_width);
         while (cinfo.output_scanline < first + count) {
             const JDIMENSION done = cinfo.output_scanline - first;
             const JDIMENSION asked = count - done < kRowsPerCall ? count - done : kRowsPerCall;
@@ -297,7 +325,7 @@ bool DecodeRows(Decoder& decoder, CRasterImage& raster, exif::Orientation orient
                 rows[i] = batch + (done + i) * row_bytes;
             jpeg_read_scanlines(&cinfo, rows, asked);
         }
-        // Column by column, so that the batch's rows land side by side when they run down the upright columns.
+        // Column by column of the batch, so that its rows land side by side along each upright row.
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
             std::uint8_t* out = origin + static_cast<std::ptrdiff_t>(x) * column_step +
                                 static_cast<std::ptrdiff_t>(first) * row_step;
@@ -457,9 +485,9 @@ bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned) {
     if (components != 1 && components != 3)
         return false;
 
-    // The batch a photo that is not stored upright is decoded through: at most 2 MB at the widest side.
-    CMemoryBlock batch(orientation == exif::Orientation::Upright ? 0 : kBatchRows * 4 * decoder.cinfo.image_width);
-    if (orientation != exif::Orientation::Upright && !batch.IsAllocated())
+    // The batch a photo whose sides are swapped is decoded through, of at most 2 MB.
+    CMemoryBlock batch(swapped ? BatchRows(decoder.cinfo.image_width) * 4 * decoder.cinfo.image_width : 0);
+    if (swapped && !batch.IsAllocated())
         return false;
     if (!DecodeRows(decoder, raster, orientation, batch.Lock()))
         return false;

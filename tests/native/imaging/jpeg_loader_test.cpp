@@ -183,9 +183,10 @@ TEST_F(LoadJpegTest, SkipsMarkersLongerThanTheInputBuffer) {
 }
 
 TEST_F(LoadJpegTest, TurnsThePhotoUprightByItsExifOrientation) {
-    // 37 x 45: three batches of stored rows, the last one short. Each value's transform as the EXIF standard
-    // defines it, by where upright pixel (u, v) comes from in the stored W x H picture.
-    const std::vector<std::uint8_t> bytes = ColourPattern(37, 45, 100);
+    // 37 x 150: three batches of stored rows where the sides are swapped, the last one short. Each value's
+    // transform as the EXIF standard defines it, by where upright pixel (u, v) comes from in the stored W x H
+    // picture.
+    const std::vector<std::uint8_t> bytes = ColourPattern(37, 150, 100);
     const PlainDecode plain = DecodeInMemory(bytes);
     const int w = plain.width - 1;
     const int h = plain.height - 1;

@@ -5,9 +5,10 @@
 # build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file, and the-mouse.jpg, a baseline one).
 # TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the desktop
 # program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy of the first
-# baseline photo that is not 4:2:0 already, and times a batch of 64 photos with -j 1 and with -j cores, unless
-# TAVIREL_BENCH_BATCH=0. Every ratio is of two figures of the same process; the load figures are medians over
-# TAVIREL_BENCH_PROCESSES processes (default 5).
+# baseline photo that is not 4:2:0 already, times each photo again behind an Exif Orientation of 6, and times a
+# batch of 64 photos (without the oriented copies) with -j 1 and with -j cores, unless TAVIREL_BENCH_BATCH=0.
+# Every ratio is of two figures of the same process; the load figures are medians over TAVIREL_BENCH_PROCESSES
+# processes (default 5).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -92,6 +93,17 @@ for photo in "${photos[@]}"; do
     fi
 done
 
+stored_photos=("${photos[@]}")
+# A copy of every photo so far as a phone stores a portrait, the same data behind an Exif segment saying
+# Orientation 6: turned upright, its sampled upright columns come from the stored rows.
+for photo in "${photos[@]}"; do
+    [[ -f $photo ]] || continue
+    rotated=$OUT/$(basename "$photo" .jpg)-orientation-6.jpg
+    { printf '%b' '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+        tail -c +3 "$photo"; } >"$rotated"
+    photos+=("$rotated")
+done
+
 for photo in "${photos[@]}"; do
     if [[ ! -f $photo ]]; then
         echo "No photo at $photo; skipped."
@@ -162,7 +174,7 @@ if [[ ${TAVIREL_BENCH_BATCH:-1} != 0 ]]; then
     mkdir -p "$OUT/batch" "$OUT/prc"
     batch=()
     for ((i = 0; i < 64; i++)); do
-        source_photo=${photos[i % ${#photos[@]}]}
+        source_photo=${stored_photos[i % ${#stored_photos[@]}]}
         ln -sf "$(realpath "$source_photo")" "$OUT/batch/photo$i.jpg"
         batch+=("$OUT/batch/photo$i.jpg")
     done

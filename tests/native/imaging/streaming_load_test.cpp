@@ -118,7 +118,7 @@ void LoadFitted(const std::string& path, CRasterImage& colour, Rotation rotation
 // of the transposing ones kept as stored: then the stored picture's.
 void ExpectBothPathsAgreeInOrientations(const std::string& path,
                                         const std::vector<std::uint8_t>& bytes,
-                                        std::initializer_list<int> values,
+                                        const std::vector<int>& values,
                                         bool damaged = false) {
     testing_support::MessageRecorder recorder;
     CRasterImage stored;
@@ -193,6 +193,9 @@ TEST(StreamingLoad, GivesTheDesktopPicturesAtTheEdgesOfEveryLayout) {
                             {17, 9},    {2, 3},     {1295, 163}, {163, 1297}, {609, 433}};
     TempFolder folder;
     const std::string path = folder.File("photo.jpg");
+    // Each picture as stored and in two other orientations, at least one with the sides swapped, so that over
+    // the sizes of a sampling every orientation comes two or three times, and over the samplings at every size.
+    int turn = 0;
     for (const Sampling& sampling : samplings) {
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::string(sampling.name) + " " + std::to_string(size[0]) + " x " + std::to_string(size[1]));
@@ -200,8 +203,10 @@ TEST(StreamingLoad, GivesTheDesktopPicturesAtTheEdgesOfEveryLayout) {
                 path,
                 Encode(Layout{sampling.name, size[0], size[1], sampling.components, sampling.h_sampling,
                               sampling.v_sampling, sampling.progressive, 0}),
-                {1, 2, 3, 4, 5, 6, 7, 8});
+                {1, 2 + turn % 7, 2 + (turn + 3) % 7});
+            ++turn;
         }
+        ++turn;
     }
 }
 

@@ -15,7 +15,7 @@ constexpr std::uint16_t kShortType = 3;
 
 // The TIFF data after the Exif header, read in its own byte order.
 class TiffReader {
-public:
+  public:
     TiffReader(const std::uint8_t* data, std::size_t size, bool big_endian)
         : data_(data), size_(size), big_endian_(big_endian) {}
 
@@ -37,7 +37,7 @@ public:
     }
     std::size_t Size() const { return size_; }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     bool big_endian_;

@@ -8,8 +8,8 @@ namespace exif {
 
 // The Orientation values 1 to 8: how the stored rows and columns are turned to stand upright.
 enum class Orientation : std::uint8_t {
-    Upright = 1,         // as stored
-    MirrorHorizontal,    // left and right swapped
+    Upright = 1,       // as stored
+    MirrorHorizontal,  // left and right swapped
     Rotate180,
     MirrorVertical,      // top and bottom swapped
     Transpose,           // mirrored about the top-left to bottom-right diagonal

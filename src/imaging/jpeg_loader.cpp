@@ -327,8 +327,8 @@ bool DecodeRows(Decoder& decoder, CRasterImage& raster, exif::Orientation orient
         }
         // Column by column of the batch, so that its rows land side by side along each upright row.
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-            std::uint8_t* out = origin + static_cast<std::ptrdiff_t>(x) * column_step +
-                                static_cast<std::ptrdiff_t>(first) * row_step;
+            std::uint8_t* out =
+                origin + static_cast<std::ptrdiff_t>(x) * column_step + static_cast<std::ptrdiff_t>(first) * row_step;
             const JSAMPLE* in = batch + 4 * static_cast<std::size_t>(x);
             for (JDIMENSION i = 0; i < count; ++i, out += row_step, in += row_bytes)
                 std::memcpy(out, in, 4);

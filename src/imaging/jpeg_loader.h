@@ -25,11 +25,11 @@ constexpr int kMostJpegScans = 100;
 
 // Decodes the JPEG read from file (an open handle, read from its current position) into raster, which must be
 // empty, turned upright by the Orientation of its Exif segment (a photo without one, or with a damaged segment,
-// as stored). Pixels come out blue, green, red, spare (255). True when the whole picture was decoded. The library's fatal
-// errors and the first warning of a decode are shown through the message presenter with the caption
-// "JPEG Library Error", and so are the refusals of a picture above kLargestJpegPixels and of a file with more
-// than kMostJpegScans scans; every other failure is silent and the caller shows its own message. warned, when
-// given, tells on success whether the library warned (a damaged or cut file, decoded as far as it goes).
+// as stored). Pixels come out blue, green, red, spare (255). True when the whole picture was decoded. The
+// library's fatal errors and the first warning of a decode are shown through the message presenter with the
+// caption "JPEG Library Error", and so are the refusals of a picture above kLargestJpegPixels and of a file with
+// more than kMostJpegScans scans; every other failure is silent and the caller shows its own message. warned,
+// when given, tells on success whether the library warned (a damaged or cut file, decoded as far as it goes).
 bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned = nullptr);
 
 // Whether LoadJpegFitted turns the photo upright by its Exif Orientation, as LoadJpeg always does, or keeps the

@@ -18,7 +18,7 @@ namespace sampled_decode {
 // lines shows. The lines sample the upright side of stored_length by the nearest sampling, counted from the
 // stored side's far end when the orientation reverses it.
 class SampledAxis {
-public:
+  public:
     SampledAxis(std::int32_t stored_length, std::int32_t count, bool reversed)
         : sampler_(stored_length, count), count_(count), last_(stored_length - 1), reversed_(reversed) {}
     std::int32_t Count() const { return count_; }
@@ -30,7 +30,7 @@ public:
     // The line at place p of the lines taken in stored order: their stored indices never decrease with p.
     std::int32_t InStoredOrder(std::int32_t p) const { return reversed_ ? count_ - 1 - p : p; }
 
-private:
+  private:
     handheld::NearestSampler sampler_;
     std::int32_t count_;
     std::int32_t last_;

@@ -164,8 +164,8 @@ std::vector<std::uint8_t> WithApp1(const std::vector<std::uint8_t>& bytes, const
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || payload.size() > 65533)
         throw std::runtime_error("not a JPEG, or a payload too long for a segment");
     const std::size_t length = payload.size() + 2;
-    std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                     static_cast<std::uint8_t>(length)};
+    std::vector<std::uint8_t> out = {
+        0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
     out.insert(out.end(), payload.begin(), payload.end());
     out.insert(out.end(), bytes.begin() + 2, bytes.end());
     return out;

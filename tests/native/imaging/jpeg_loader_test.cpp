@@ -190,28 +190,31 @@ TEST_F(LoadJpegTest, TurnsThePhotoUprightByItsExifOrientation) {
     const PlainDecode plain = DecodeInMemory(bytes);
     const int w = plain.width - 1;
     const int h = plain.height - 1;
-    using Point = std::pair<int, int>;
-    struct Case {
-        int value;
-        bool swapped;
-        Point (*stored)(int u, int v, int w, int h);
-    };
-    const Case cases[] = {
-        {1, false, [](int u, int v, int, int) { return Point{u, v}; }},
-        {2, false, [](int u, int v, int w, int) { return Point{w - u, v}; }},          // mirrored left to right
-        {3, false, [](int u, int v, int w, int h) { return Point{w - u, h - v}; }},    // rotated 180
-        {4, false, [](int u, int v, int, int h) { return Point{u, h - v}; }},          // mirrored top to bottom
-        {5, true, [](int u, int v, int, int) { return Point{v, u}; }},                 // transposed
-        {6, true, [](int u, int v, int, int h) { return Point{v, h - u}; }},           // rotated 90 clockwise
-        {7, true, [](int u, int v, int w, int h) { return Point{w - v, h - u}; }},     // transversed
-        {8, true, [](int u, int v, int w, int) { return Point{w - v, u}; }},           // rotated 270 clockwise
-    };
     for (const bool big_endian : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.value) + (big_endian ? " MM" : " II"));
+        for (int value = 1; value <= 8; ++value) {
+            SCOPED_TRACE(std::to_string(value) + (big_endian ? " MM" : " II"));
             raster_.Release();
-            ASSERT_TRUE(Load(testing_support::WithOrientation(bytes, c.value, big_endian)));
-            ExpectUprightPixelsOf(plain, c.swapped, [&](int u, int v) { return c.stored(u, v, w, h); });
+            ASSERT_TRUE(Load(testing_support::WithOrientation(bytes, value, big_endian)));
+            ExpectUprightPixelsOf(plain, value >= 5, [&](int u, int v) {
+                switch (value) {
+                    case 2:  // mirrored left to right
+                        return std::pair{w - u, v};
+                    case 3:  // rotated 180 degrees
+                        return std::pair{w - u, h - v};
+                    case 4:  // mirrored top to bottom
+                        return std::pair{u, h - v};
+                    case 5:  // mirrored about the diagonal from the top left
+                        return std::pair{v, u};
+                    case 6:  // rotated 90 degrees clockwise
+                        return std::pair{v, h - u};
+                    case 7:  // mirrored about the diagonal from the top right
+                        return std::pair{w - v, h - u};
+                    case 8:  // rotated 270 degrees clockwise
+                        return std::pair{w - v, u};
+                    default:
+                        return std::pair{u, v};
+                }
+            });
         }
     }
     ExpectMessages({});

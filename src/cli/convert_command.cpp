@@ -12,6 +12,8 @@
 #include "cli/convert_options.h"
 #include "cli/grey_png.h"
 #include "cli/hotsync_queue.h"
+#include "cli/photo_of_the_day.h"
+#include "cli/photo_source_command.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_writer.h"
@@ -381,9 +383,11 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
 #ifndef _WIN32
-    if (options.list_users || options.hotsync_user || options.conduit_action != ConduitAction::None) {
+    if (options.list_users || options.hotsync_user || options.conduit_action != ConduitAction::None ||
+        options.photo_source) {
         const char* option = options.list_users                                 ? "--list-users"
                              : options.hotsync_user                             ? "--hotsync"
+                             : options.photo_source                             ? "--photo-source"
                              : options.conduit_action == ConduitAction::Install ? "--install-conduit"
                                                                                 : "--remove-conduit";
         err << "tavirel-convert: " << option
@@ -392,6 +396,8 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 2;
     }
 #else
+    if (options.photo_source)
+        return RunPhotoSource(*options.photo_source, options.conduit_action == ConduitAction::Install, out, err);
     if (options.conduit_action != ConduitAction::None)
         return RunConduitAction(options.conduit_action, out, err);
 #endif
@@ -418,6 +424,16 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
                           image_file::kNoteMaxLength, false, texts.note, error)) {
         err << "tavirel-convert: " << error << '\n';
         return 2;
+    }
+    if (options.photo_of_the_day) {
+        const PhotoConverter convert = [&](const ConvertOptions& day) {
+            if (!CheckFilesApart(day, true, error)) {
+                err << "tavirel-convert: " << error << '\n';
+                return 2;
+            }
+            return ConvertBatch(day, texts, nullptr, out, err);
+        };
+        return RunPhotoOfTheDay(options, convert, out, err);
     }
 
     // Queued for HotSync, the files stay beside the photos only when -o or -d asks for them.

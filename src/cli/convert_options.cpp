@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "cli/photo_of_the_day.h"
 #include "handheld_file/image_file_layout.h"
 #include "platform/file_handle.h"
 
@@ -36,6 +37,13 @@ const char* const kConvertUsage =
     "  --install-conduit        register the photo-of-the-day conduit with the desktop sync software's\n"
     "                           Conduit Manager and write Hesperin.dll into its folder (Windows)\n"
     "  --remove-conduit         remove that registration; Hesperin.dll stays (Windows)\n"
+    "  --photo-source SOURCE    where the conduit takes the photo of the day from: a folder, an http:// or\n"
+    "                           https:// address, or \"\" for the built-in one; alone or with\n"
+    "                           --install-conduit (Windows)\n"
+    "  --photo-of-the-day       write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with\n"
+    "                           -d SITE): photo number (days since 1970-01-01) modulo the photos given,\n"
+    "                           in their order; centred unless --pan is given\n"
+    "  --date YYYY-MM-DD        the day for --photo-of-the-day (default: today's local date)\n"
     "  -h, --help, --version\n";
 
 namespace {
@@ -134,6 +142,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             options.list_users = true;
             continue;
         }
+        if (option == "--photo-of-the-day") {
+            options.photo_of_the_day = true;
+            continue;
+        }
         if (option == "--install-conduit" || option == "--remove-conduit") {
             const ConduitAction action = option == "--install-conduit" ? ConduitAction::Install : ConduitAction::Remove;
             if (options.conduit_action != ConduitAction::None && options.conduit_action != action) {
@@ -153,7 +165,7 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         static const std::array<const char*, 15> kValued = {
             "-o",      "--output", "-d",          "--output-dir", "--levels",  "--contrast", "--pan",    "--title",
             "--note", "--note-file", "--brightness", "--hotsync", "-j", "--jobs", "--charset"};
-        bool known = option == "--preview";
+        bool known = option == "--preview" || option == "--date" || option == "--photo-source";
         for (const char* name : kValued)
             known = known || option == name;
         if (!known) {
@@ -167,7 +179,7 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             }
             value = args[++i];
         }
-        if (value->empty() && option != "--title" && option != "--note") {
+        if (value->empty() && option != "--title" && option != "--note" && option != "--photo-source") {
             error = "option '" + option + "' needs a value";
             return ParseOutcome::Error;
         }
@@ -189,6 +201,7 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             if (!ParseByte(option, *value, options.brightness, error))
                 return ParseOutcome::Error;
         } else if (option == "--pan") {
+            options.pan_given = true;
             options.pan_center = *value == "center";
             if (!options.pan_center && !ParseNumber(*value, options.pan)) {
                 error = "--pan must be 'center' or a whole number from 0 to the photo's long side minus 160, not '" +
@@ -200,6 +213,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
                 error = option + " must be a whole number from 1 to 64, not '" + *value + "'";
                 return ParseOutcome::Error;
             }
+        } else if (option == "--date") {
+            options.date = *value;
+        } else if (option == "--photo-source") {
+            options.photo_source = *value;
         } else if (option == "--hotsync") {
             options.hotsync_user = *value;
         } else if (option == "--charset") {
@@ -224,6 +241,20 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         }
     }
 
+    if (options.photo_of_the_day)
+        return CheckPhotoOfTheDayOptions(options, error) ? ParseOutcome::Convert : ParseOutcome::Error;
+    if (!options.date.empty()) {
+        error = "--date only goes with --photo-of-the-day";
+        return ParseOutcome::Error;
+    }
+    if (options.photo_source) {
+        if (!options.photos.empty() || options.hotsync_user || options.list_users ||
+            options.conduit_action == ConduitAction::Remove) {
+            error = "--photo-source only stores the conduit's photo source; give it alone or with --install-conduit";
+            return ParseOutcome::Error;
+        }
+        return ParseOutcome::Convert;
+    }
     if (options.conduit_action != ConduitAction::None) {
         if (!options.photos.empty() || options.hotsync_user || options.list_users) {
             error = std::string(options.conduit_action == ConduitAction::Install ? "--install-conduit"

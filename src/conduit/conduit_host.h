@@ -35,7 +35,13 @@ class CConduitHost {
     // Downloads address into a local file; 0 on success with the file's full path in local_path. A download
     // that fails leaves no file behind.
     virtual std::int32_t DownloadToLocalFile(const char* address, LocalPath& local_path) = 0;
+    // Copies the file at path (on this machine or a network share) into a local file, within the same size bound
+    // as a download; 0 on success with the copy's full path in local_path. A copy that fails leaves no file behind.
+    virtual std::int32_t CopyToLocalFile(const char* path, LocalPath& local_path) = 0;
     virtual void DeleteLocalFile(const char* path) = 0;
+    // The "photo source" of the conduit's settings: true with its text, empty when there is none; false when a
+    // value is there that is not text or longer than kLongestPhotoSource bytes.
+    virtual bool ReadPhotoSource(std::string& source) = 0;
     // A text of the conduit's own string table; empty when it is missing.
     virtual std::string LoadText(std::uint32_t id) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "conduit/conduit_identity.h"
 #include "conduit/photo_file.h"
+#include "conduit/photo_source.h"
 
 namespace conduit {
 namespace {
@@ -78,17 +79,32 @@ std::int32_t CPhotoTransfer::Run(std::int32_t action) {
 }
 
 std::int32_t CPhotoTransfer::Transfer() {
-    const std::uint32_t address_id = ReadPhotoDepthPreference() == 4 ? kAddress16Levels : kAddress4Levels;
-    const std::string address = host_.LoadText(address_id);
+    const bool sixteen_levels = ReadPhotoDepthPreference() == 4;
+    std::string source;
+    const PhotoLocation photo = host_.ReadPhotoSource(source) ? LocatePhoto(source, sixteen_levels)
+                                                              : PhotoLocation{PhotoSourceKind::Unusable, {}};
+    if (photo.kind == PhotoSourceKind::Unusable) {
+        LogConduitError(kMessageBadPhotoSource);
+        return 0;
+    }
+    const std::string address = photo.kind == PhotoSourceKind::BuiltIn
+                                    ? host_.LoadText(sixteen_levels ? kAddress16Levels : kAddress4Levels)
+                                    : photo.location;
+    // A folder's file is copied first, as a download would be: the two reads below see one file, even when the
+    // publisher replaces it in between, and a missing file is a failed download.
+    const auto fetch = [&](LocalPath& local) {
+        return photo.kind == PhotoSourceKind::Folder ? host_.CopyToLocalFile(address.c_str(), local)
+                                                     : host_.DownloadToLocalFile(address.c_str(), local);
+    };
 
     LocalPath local{};
-    if (host_.DownloadToLocalFile(address.c_str(), local) != 0)
+    if (fetch(local) != 0)
         return 0;
     // The first copy is dropped and the file fetched again; only the second is used. (Through an internet cache
     // the first could be a stale copy; the download reloads today, but the two steps and their failures stay.)
     local.back() = '\0';
     host_.DeleteLocalFile(local.data());
-    if (host_.DownloadToLocalFile(address.c_str(), local) != 0) {
+    if (fetch(local) != 0) {
         LogConduitError(kMessageNoDownload);
         return 0;
     }

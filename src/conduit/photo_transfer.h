@@ -15,6 +15,7 @@ inline constexpr std::uint32_t kMessageCannotCreate = 4;
 inline constexpr std::uint32_t kMessageCannotWrite = 5;
 inline constexpr std::uint32_t kMessageNoImageFile = 6;
 inline constexpr std::uint32_t kMessageNoDownload = 7;
+inline constexpr std::uint32_t kMessageBadPhotoSource = 8;
 
 // HotSync log activity codes.
 inline constexpr std::int32_t kActivityStart = 20;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "conduit/photo_source_setting.h"
 #include "conduit/sync_imports.h"
 
 namespace conduit {
@@ -44,6 +45,20 @@ CWin32ConduitHost::~CWin32ConduitHost() {
 std::int32_t CWin32ConduitHost::DownloadToLocalFile(const char* address, LocalPath& local_path) {
     std::string file;
     const std::int32_t result = DownloadBounded(address, bound_, file);
+    return KeepLocalFile(result, file, local_path);
+}
+
+std::int32_t CWin32ConduitHost::CopyToLocalFile(const char* path, LocalPath& local_path) {
+    std::string file;
+    const std::int32_t result = CopyFileBounded(path, bound_.bytes, file);
+    return KeepLocalFile(result, file, local_path);
+}
+
+bool CWin32ConduitHost::ReadPhotoSource(std::string& source) {
+    return ReadPhotoSourceSetting(source);
+}
+
+std::int32_t CWin32ConduitHost::KeepLocalFile(std::int32_t result, const std::string& file, LocalPath& local_path) {
     if (result != 0)
         return result;
     if (file.size() >= local_path.size()) {

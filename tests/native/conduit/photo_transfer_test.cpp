@@ -128,15 +128,15 @@ TEST_F(PhotoTransfer, DepthPreferenceChoosesTheAddress) {
 TEST_F(PhotoTransfer, FailedFirstDownloadEndsQuietly) {
     host_.downloads = {{-2146697211, ""}};
     EXPECT_EQ(Run(0), 0);
-    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "download", "log", "unregister"}));
+    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "download", "log", "unregister"}));
     EXPECT_EQ(host_.log, (Log{{kName, 20}, {kName, 20}}));
 }
 
 TEST_F(PhotoTransfer, FailedSecondDownloadLogsMessage7AfterDeletingTheFirstCopy) {
     host_.downloads = {{0, folder_.File("first.prc")}, {-1, ""}};
     EXPECT_EQ(Run(0), 0);
-    EXPECT_EQ(host_.calls,
-              (Calls{"log", "register", "preference", "download", "delete", "download", "log", "log", "unregister"}));
+    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "download", "delete", "download", "log",
+                                  "log", "unregister"}));
     EXPECT_EQ(host_.deleted, (std::vector<std::string>{folder_.File("first.prc")}));
     EXPECT_EQ(host_.downloaded_addresses, (std::vector<std::string>{kAddress4, kAddress4}));
     EXPECT_EQ(host_.log, (Log{{kName, 20}, {"message 7", 21}, {kName, 20}}));
@@ -152,10 +152,11 @@ TEST_F(PhotoTransfer, ExceptionFromTheHostStillClosesDatabaseLogsAndUnregisters)
     };
     const Case cases[] = {
         {"preference", Calls{"preference"}},
-        {"download", {"preference", "download"}},
-        {"delete", {"preference", "download", "delete"}},
-        {"create", {"preference", "download", "delete", "download", "create"}},
-        {"write", {"preference", "download", "delete", "download", "create", "write", "close"}},
+        {"source", {"preference", "source"}},
+        {"download", {"preference", "source", "download"}},
+        {"delete", {"preference", "source", "download", "delete"}},
+        {"create", {"preference", "source", "download", "delete", "download", "create"}},
+        {"write", {"preference", "source", "download", "delete", "download", "create", "write", "close"}},
     };
     for (const auto& [thrower, middle] : cases) {
         host_ = CRecordingConduitHost();
@@ -171,14 +172,90 @@ TEST_F(PhotoTransfer, ExceptionFromTheHostStillClosesDatabaseLogsAndUnregisters)
     }
 }
 
+// A folder's file is copied as a download would be fetched, twice, the second copy used; a web source is
+// downloaded from its photo_sc path. The depth preference picks the file in both.
+TEST_F(PhotoTransfer, PhotoSourceFolderOrAddressTakesThePlaceOfTheBuiltInAddress) {
+    const auto bytes = BuildPictureFile("From_the_folder", 12);
+    struct Case {
+        std::string source;
+        std::int16_t depth;
+        bool folder;
+        std::string fetched;
+    };
+    const Case cases[] = {
+        {"C:\\Photo of the day", 4, true, "C:\\Photo of the day\\photo_sc\\DIZA_16.PRC"},
+        {"\\\\nas\\potd\\", 2, true, "\\\\nas\\potd\\photo_sc\\DIZA_04.PRC"},
+        {"https://example.test/me/", 4, false, "https://example.test/me/photo_sc/DIZA_16.PRC"},
+        {"http://example.test", 16, false, "http://example.test/photo_sc/DIZA_04.PRC"},
+    };
+    for (const Case& c : cases) {
+        host_ = CRecordingConduitHost();
+        ServeFile(bytes);
+        if (c.folder)
+            std::swap(host_.copies, host_.downloads);
+        host_.photo_source = c.source;
+        host_.preference[12] = 0;
+        host_.preference[13] = static_cast<std::uint8_t>(c.depth);
+        EXPECT_EQ(Run(0), 0) << c.source;
+        const char* fetch = c.folder ? "copy" : "download";
+        EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", fetch, "delete", fetch, "create",
+                                      "write", "write", "write", "close", "log", "unregister"}))
+            << c.source;
+        EXPECT_EQ(c.folder ? host_.copied_paths : host_.downloaded_addresses,
+                  (std::vector<std::string>{c.fetched, c.fetched}));
+        EXPECT_EQ(host_.creation_record, ExpectedCreation("From_the_folder"));
+        ASSERT_EQ(host_.written_data.size(), 3u);
+        EXPECT_EQ(host_.written_data[2], std::vector<std::uint8_t>(bytes.begin() + 132, bytes.end()));
+        EXPECT_EQ(host_.log, (Log{{kName, 20}, {kName, 20}}));
+    }
+}
+
+// A file missing from the folder fails as a download does: quietly the first time, with message 7 the second.
+TEST_F(PhotoTransfer, MissingFolderFileCountsAsAFailedDownload) {
+    host_.photo_source = "D:\\potd";
+    EXPECT_EQ(Run(0), 0);
+    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "copy", "log", "unregister"}));
+    EXPECT_EQ(host_.log, (Log{{kName, 20}, {kName, 20}}));
+
+    host_ = CRecordingConduitHost();
+    host_.photo_source = "D:\\potd";
+    host_.copies = {{0, folder_.File("first.prc")}, {-1, ""}};
+    EXPECT_EQ(Run(0), 0);
+    EXPECT_EQ(host_.log, (Log{{kName, 20}, {"message 7", 21}, {kName, 20}}));
+    EXPECT_TRUE(host_.downloaded_addresses.empty());
+}
+
+// A source the conduit cannot use, or a value that is not text, fetches nothing from anywhere and says so.
+TEST_F(PhotoTransfer, UnusablePhotoSourceLogsMessage8AndFetchesNothing) {
+    for (const char* source : {"ftp://example.test/potd", "http://", "C:\\potd\nD:\\other"}) {
+        host_ = CRecordingConduitHost();
+        host_.photo_source = source;
+        EXPECT_EQ(Run(0), 0) << source;
+        EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "log", "log", "unregister"}));
+        EXPECT_EQ(host_.log, (Log{{kName, 20}, {"message 8", 21}, {kName, 20}})) << source;
+    }
+    host_ = CRecordingConduitHost();
+    host_.photo_source_readable = false;
+    EXPECT_EQ(Run(0), 0);
+    EXPECT_EQ(host_.log, (Log{{kName, 20}, {"message 8", 21}, {kName, 20}}));
+    EXPECT_TRUE(host_.downloaded_addresses.empty());
+    EXPECT_TRUE(host_.copied_paths.empty());
+
+    // Blanks alone are no source: the built-in address.
+    host_ = CRecordingConduitHost();
+    host_.photo_source = "  \t ";
+    EXPECT_EQ(Run(0), 0);
+    EXPECT_EQ(host_.downloaded_addresses, (std::vector<std::string>{kAddress4}));
+}
+
 TEST_F(PhotoTransfer, PictureFileIsWrittenResourceByResource) {
     const auto bytes = BuildPictureFile("Sunset_at_noon", 12);
     ASSERT_EQ(bytes.size(), 12964u);
     ServeFile(bytes);
     EXPECT_EQ(Run(0), 0);
 
-    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "download", "delete", "download", "create", "write",
-                                  "write", "write", "close", "log", "unregister"}));
+    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "download", "delete", "download", "create",
+                                  "write", "write", "write", "close", "log", "unregister"}));
     EXPECT_EQ(host_.log, (Log{{kName, 20}, {kName, 20}}));
     EXPECT_EQ(host_.creation_record, ExpectedCreation("Sunset_at_noon"));
     EXPECT_EQ(host_.closed, (std::vector<std::uint8_t>{0x2A}));
@@ -218,8 +295,8 @@ TEST_F(PhotoTransfer, FullNameFieldGivesA31CharacterDatabaseName) {
 TEST_F(PhotoTransfer, NoResourcesMakesAnEmptyDatabase) {
     ServeFile(BuildPhotoFile("Empty", {}));
     EXPECT_EQ(Run(0), 0);
-    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "download", "delete", "download", "create", "close",
-                                  "log", "unregister"}));
+    EXPECT_EQ(host_.calls, (Calls{"log", "register", "preference", "source", "download", "delete", "download", "create",
+                                  "close", "log", "unregister"}));
     EXPECT_EQ(host_.log, (Log{{kName, 20}, {kName, 20}}));
 }
 

@@ -37,6 +37,11 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     conduit::PreferenceBuffer preference{};
     // One entry per download call: the result and the local path handed back.
     std::deque<std::pair<std::int32_t, std::string>> downloads;
+    // The same for the copies of a folder's file.
+    std::deque<std::pair<std::int32_t, std::string>> copies;
+    // The settings' photo source, and whether it could be read at all.
+    std::string photo_source;
+    bool photo_source_readable = true;
     std::int32_t create_result = 0;
     std::uint8_t database_handle = 0x2A;
     std::function<void()> on_create;
@@ -48,6 +53,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     std::vector<LogEntry> log;
     std::vector<std::uint8_t> preference_request;
     std::vector<std::string> downloaded_addresses;
+    std::vector<std::string> copied_paths;
     std::vector<std::string> deleted;
     std::vector<std::uint8_t> creation_record;
     std::vector<std::vector<std::uint8_t>> write_records;
@@ -55,8 +61,8 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     std::vector<bool> write_address_matches;
     std::vector<std::uint32_t> unregistered;
     std::vector<std::uint8_t> closed;
-    // The call ("preference", "download", "delete", "create" or "write") that throws std::bad_alloc, as an
-    // allocation failing inside the host would, once it is recorded; empty for none.
+    // The call ("preference", "source", "download", "copy", "delete", "create" or "write") that throws std::bad_alloc,
+    // as an allocation failing inside the host would, once it is recorded; empty for none.
     std::string throw_at;
 
     void AddLogEntry(const char* text, std::int32_t activity) override {
@@ -107,15 +113,30 @@ class CRecordingConduitHost : public conduit::CConduitHost {
     std::int32_t DownloadToLocalFile(const char* address, conduit::LocalPath& local_path) override {
         Called("download");
         downloaded_addresses.emplace_back(address);
-        if (downloads.empty())
+        return Fetched(downloads, local_path);
+    }
+    // The next answer of downloads or copies; a missing one is a failure.
+    static std::int32_t Fetched(std::deque<std::pair<std::int32_t, std::string>>& answers,
+                                conduit::LocalPath& local_path) {
+        if (answers.empty())
             return -1;
-        const auto [result, path] = downloads.front();
-        downloads.pop_front();
+        const auto [result, path] = answers.front();
+        answers.pop_front();
         if (result == 0) {
             local_path.fill(0);
             std::memcpy(local_path.data(), path.data(), std::min(path.size(), local_path.size() - 1));
         }
         return result;
+    }
+    std::int32_t CopyToLocalFile(const char* path, conduit::LocalPath& local_path) override {
+        Called("copy");
+        copied_paths.emplace_back(path);
+        return Fetched(copies, local_path);
+    }
+    bool ReadPhotoSource(std::string& source) override {
+        Called("source");
+        source = photo_source;
+        return photo_source_readable;
     }
     void DeleteLocalFile(const char* path) override {
         Called("delete");
@@ -129,6 +150,7 @@ class CRecordingConduitHost : public conduit::CConduitHost {
             {5, "message 5"},
             {6, "message 6"},
             {7, "message 7"},
+            {8, "message 8"},
         };
         const auto found = texts.find(id);
         return found == texts.end() ? std::string() : found->second;

@@ -1,6 +1,10 @@
 // A plain Win32 dialog: the desktop common-dialog library that offers this dialog is not ours to link.
 #include "conduit/conduit_action_dialog.h"
 
+#include <vector>
+
+#include "conduit/photo_source.h"
+
 namespace conduit {
 
 INT_PTR CConduitActionDialog::DoModal() {
@@ -36,6 +40,9 @@ void CConduitActionDialog::OnInitDialog(HWND window) {
     CheckDlgButton(window, kSetAsDefaultBox, set_as_default_ ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(window, 405), FALSE);
     EnableWindow(GetDlgItem(window, 406), FALSE);
+    // No longer than the conduit reads back.
+    SendDlgItemMessageA(window, kPhotosFromBox, EM_LIMITTEXT, kLongestPhotoSource, 0);
+    SetDlgItemTextA(window, kPhotosFromBox, photo_source_.c_str());
 }
 
 void CConduitActionDialog::OnOk(HWND window) {
@@ -44,6 +51,13 @@ void CConduitActionDialog::OnOk(HWND window) {
             choice_ = i;
     }
     set_as_default_ = IsDlgButtonChecked(window, kSetAsDefaultBox) == BST_CHECKED;
+    std::vector<char> text(kLongestPhotoSource + 1);
+    const UINT length = GetDlgItemTextA(window, kPhotosFromBox, text.data(), static_cast<int>(text.size()));
+    photo_source_.assign(text.data(), length < text.size() ? length : 0);
+    const std::size_t first = photo_source_.find_first_not_of(" \t");
+    photo_source_ = first == std::string::npos
+                        ? std::string()
+                        : photo_source_.substr(first, photo_source_.find_last_not_of(" \t") - first + 1);
     EndDialog(window, IDOK);
 }
 

@@ -1,4 +1,5 @@
-// CConduitActionDialog: the conduit's own HotSync action dialog (four choices and a set-as-default box).
+// CConduitActionDialog: the conduit's own HotSync action dialog (four choices, a set-as-default box, and the box
+// that names where the photos come from).
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,9 @@ inline constexpr int kConduitNameText = 402;
 inline constexpr int kFirstChoiceControl = 404;
 inline constexpr int kChoiceCount = 4;
 inline constexpr int kSetAsDefaultBox = 408;
+// "Photos from": the photo source, a folder or a web address; empty for the built-in address.
+inline constexpr int kPhotosFromLabel = 409;
+inline constexpr int kPhotosFromBox = 410;
 
 class CConduitActionDialog {
   public:
@@ -29,9 +33,12 @@ class CConduitActionDialog {
         if (choice >= 0 && choice < kChoiceCount)
             choice_ = choice;
     }
-    // The choice and flag as they stood when the user pressed OK.
+    // The photo source shown when the dialog opens (ANSI code page).
+    void SetPhotoSource(std::string source) { photo_source_ = std::move(source); }
+    // The choice, flag and photo source (blanks around it dropped) as they stood when the user pressed OK.
     int GetChoice() const { return choice_; }
     bool IsSetAsDefault() const { return set_as_default_; }
+    const std::string& GetPhotoSource() const { return photo_source_; }
 
     // Runs the dialog modally: IDOK, IDCANCEL, or -1 when it could not be created.
     INT_PTR DoModal();
@@ -46,6 +53,7 @@ class CConduitActionDialog {
     std::string conduit_name_;
     int choice_ = 0;
     bool set_as_default_ = false;
+    std::string photo_source_;
 };
 
 }  // namespace conduit

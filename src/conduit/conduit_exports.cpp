@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "conduit/conduit_action_dialog.h"
 #include "conduit/conduit_identity.h"
+#include "conduit/photo_source_setting.h"
 #include "conduit/photo_transfer.h"
 #include "conduit/win32_conduit_host.h"
 
@@ -60,10 +62,17 @@ std::int32_t __cdecl ConfigureConduit(void* sync_preference) {
         conduit::CConduitActionDialog dialog(OwnModule(), nullptr);
         dialog.SetConduitName(conduit::kConduitName);
         dialog.SetChoice(conduit::PreselectedChoice(action));
+        // A value the conduit cannot read shows as an empty box, and stays as it is unless the box is changed.
+        std::string source;
+        if (!conduit::ReadPhotoSourceSetting(source))
+            source.clear();
+        dialog.SetPhotoSource(source);
         if (dialog.DoModal() != IDOK)
             return -1;
         action = conduit::ActionForChoice(dialog.GetChoice());
         kind = dialog.IsSetAsDefault() ? conduit::kPreferencePermanent : conduit::kPreferenceNextSyncOnly;
+        if (dialog.GetPhotoSource() != source)
+            conduit::WritePhotoSourceSetting(dialog.GetPhotoSource());
     } catch (const std::exception&) {
         return -1;
     }

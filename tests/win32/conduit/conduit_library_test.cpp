@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace {
 
 using ConfigureConduitFn = std::int32_t(__cdecl*)(void*);
+
+constexpr char kConduitKey[] = "Software\\Korvane\\QuorethDroplet\\conduit";
 using GetConduitNameFn = std::int32_t(__cdecl*)(char*, std::uint16_t);
 using GetConduitVersionFn = std::uint32_t(__cdecl*)();
 
@@ -52,6 +55,8 @@ TEST_F(ConduitLibrary, StringTableHoldsTheMessagesAndExampleAddresses) {
     EXPECT_EQ(Text(5), "Can't write photo of the day.  Please make sure there is enough memory on PalmPilot.");
     EXPECT_EQ(Text(6), "There is no photo of the day image file.");
     EXPECT_EQ(Text(7), "Can't download Photo of the Day Image.  Make sure that the internet connection is active.");
+    EXPECT_EQ(Text(8),
+              "The photo source in the conduit's settings is neither a folder nor an http:// or https:// address.");
     const std::string suffixes[] = {".example/photo_sc/DIZA_04.PRC", ".example/photo_sc/DIZA_16.PRC"};
     for (UINT id = 1; id <= 2; ++id) {
         const std::string address = Text(id);
@@ -123,6 +128,8 @@ struct DialogScript {
     bool choices_1_2_disabled = false;
     bool choices_0_3_enabled = false;
     std::string name_text;
+    const char* type_source = nullptr;  // typed into "Photos from" before the dialog ends, or nullptr
+    std::string source_text;            // what "Photos from" showed when the dialog opened
 };
 
 DialogScript* g_script = nullptr;
@@ -155,6 +162,11 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
     std::array<char, 64> text{};
     GetDlgItemTextA(dialog, 402, text.data(), static_cast<int>(text.size()));
     script.name_text = text.data();
+    std::array<char, 1100> source{};
+    GetDlgItemTextA(dialog, 410, source.data(), static_cast<int>(source.size()));
+    script.source_text = source.data();
+    if (script.type_source)
+        SetDlgItemTextA(dialog, 410, script.type_source);
 
     if (script.click_choice >= 0)
         SendDlgItemMessageA(dialog, 404 + script.click_choice, BM_CLICK, 0, 0);
@@ -226,6 +238,75 @@ TEST_F(ConduitLibrary, ConfigureConduitThroughItsDialog) {
             }
         }
     }
+}
+
+// The photo source under the conduit's settings key, as ConfigureConduit left it; nothing when the value is gone.
+std::optional<std::string> StoredPhotoSource() {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kConduitKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::array<char, 2048> text{};
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(text.size() - 1);
+    const LONG status =
+        RegQueryValueExA(raw, "photo source", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+    RegCloseKey(raw);
+    if (status != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::string(text.data());
+}
+
+void StorePhotoSource(const std::string& source) {
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kConduitKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(raw, "photo source", 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
+                   static_cast<DWORD>(source.size() + 1));
+    RegCloseKey(raw);
+}
+
+// "Photos from" shows the stored source; OK keeps what the box then holds (an emptied box removes the value), Cancel
+// leaves the value as it was; the action works as without the box.
+TEST_F(ConduitLibrary, PhotosFromBoxIsKeptOnOkAndUntouchedOnCancel) {
+    auto configure = Export<ConfigureConduitFn>("ConfigureConduit");
+    ASSERT_NE(configure, nullptr);
+    struct Case {
+        const char* stored;  // before the dialog; nullptr for no value
+        const char* typed;   // nullptr to leave the box
+        int end_with;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {nullptr, "C:\\Users\\me\\Photo of the day", IDOK, "C:\\Users\\me\\Photo of the day"},
+        {"C:\\potd", "  http://photos.example.test/me/  ", IDOK, "http://photos.example.test/me/"},
+        {"C:\\potd", "http://photos.example.test/me/", IDCANCEL, "C:\\potd"},
+        {"C:\\potd", nullptr, IDOK, "C:\\potd"},
+        {"C:\\potd", "", IDOK, std::nullopt},
+        {nullptr, "D:\\elsewhere", IDCANCEL, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + " -> " + (c.typed ? c.typed : "(left)"));
+        RegDeleteKeyA(HKEY_CURRENT_USER, kConduitKey);
+        if (c.stored)
+            StorePhotoSource(c.stored);
+        DialogScript script;
+        script.click_choice = 3;
+        script.type_source = c.typed;
+        script.end_with = c.end_with;
+        g_script = &script;
+        PreferenceRecord record(0);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
+        const std::int32_t result = configure(record.bytes.data());
+        KillTimer(nullptr, timer);
+        g_script = nullptr;
+
+        ASSERT_TRUE(script.seen);
+        EXPECT_EQ(script.source_text, c.stored ? c.stored : "");
+        EXPECT_EQ(StoredPhotoSource(), c.want);
+        EXPECT_EQ(result, c.end_with == IDOK ? 0 : -1);
+        EXPECT_EQ(record.At(520), c.end_with == IDOK ? 6 : 0);
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, kConduitKey);
 }
 
 }  // namespace

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "native/cli/run_convert.h"
 #include "native/hotsync/desktop_fixture.h"
+#include "platform/registry_store.h"
+#include "settings/registry_key.h"
+#include "settings/registry_paths.h"
 #include "support/conduit_manager_stand_in.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
@@ -75,6 +81,92 @@ TEST_F(ConduitOptions, FailuresExitOneWithTheReason) {
         EXPECT_EQ(missing.code, 1) << option;
         EXPECT_NE(missing.err.find("no Conduit Manager"), std::string::npos) << missing.err;
     }
+}
+
+// The stored photo source, as the conduit reads it; nothing when there is none.
+std::optional<std::string> StoredPhotoSource() {
+    CRegistryKey key(kCurrentUser, kConduitSettingsKeyPath, false);
+    std::array<char, 1024> text{};
+    if (!key.IsOpen() || key.ReadText(text.data(), static_cast<std::uint32_t>(text.size()), kPhotoSourceValue) != 0)
+        return std::nullopt;
+    return std::string(text.data());
+}
+
+class PhotoSourceOption : public ConduitOptions {
+  protected:
+    void SetUp() override {
+        ConduitOptions::SetUp();
+        DeleteConduitSettings();
+    }
+    void TearDown() override {
+        DeleteConduitSettings();
+        ConduitOptions::TearDown();
+    }
+    static void DeleteConduitSettings() {
+        platform::DeleteRegistryTree(platform::GetRegistryRoot(platform::RegistryRoot::CurrentUser),
+                                     kConduitSettingsKeyPath);
+    }
+    testing_support::TempFolder site_;
+};
+
+// A folder is stored as its full path, whatever way it was named; an address as given. Alone, nothing is
+// registered; with --install-conduit the conduit is registered too.
+TEST_F(PhotoSourceOption, StoresAFolderOrAnAddress) {
+    const std::string folder = site_.Path().string();
+    RunResult run = Convert({"--photo-source", folder});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), folder);
+    EXPECT_TRUE(Registrations().empty());
+
+    // A relative name, from the folder above, and with a trailing separator.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(site_.Path().parent_path());
+    run = Convert({"--photo-source", site_.Path().filename().string() + "\\"});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), folder + "\\");
+
+    run = Convert({"--install-conduit", "--photo-source", "https://photos.example.test/me/"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), "https://photos.example.test/me/");
+    EXPECT_EQ(Registrations(), Lines{"Qrth|Hesperin.dll|Hesperin|Hesperin|2"});
+
+    // An empty source clears the setting: the conduit's built-in address again.
+    run = Convert({"--photo-source", ""});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), std::nullopt);
+}
+
+// Neither an existing folder nor an http(s) address: exit 2, nothing stored and nothing registered.
+TEST_F(PhotoSourceOption, RefusesWhatTheConduitCannotUse) {
+    const std::string file = site_.File("DIZA_04.PRC");
+    std::ofstream(file) << "x";
+    Convert({"--photo-source", "http://photos.example.test/kept"});
+    const std::vector<std::string> refused = {
+        site_.File("missing"),
+        file,
+        "ftp://photos.example.test/me",
+        "http://",
+        "http:///photo_sc",
+        "http://photos.example.test/my photos",
+        "http://photos.example.test/" + std::string(1100, 'a'),
+        site_.File(std::string(240, 'f')),
+    };
+    for (const std::string& source : refused) {
+        for (const bool install : {false, true}) {
+            std::vector<std::string> args = {"--photo-source", source};
+            if (install)
+                args.insert(args.begin(), "--install-conduit");
+            const RunResult run = Convert(args);
+            EXPECT_EQ(run.code, 2) << source;
+            EXPECT_NE(run.err.find("nothing was stored"), std::string::npos) << run.err;
+            EXPECT_EQ(StoredPhotoSource(), "http://photos.example.test/kept") << source;
+            EXPECT_TRUE(Registrations().empty()) << source;
+        }
+    }
+    const RunResult together = Convert({"--remove-conduit", "--photo-source", site_.Path().string()});
+    EXPECT_EQ(together.code, 2);
+    EXPECT_NE(together.err.find("give it alone or with --install-conduit"), std::string::npos) << together.err;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(HotSyncOptions, SayTheSyncSoftwareIsAWindowsProgram) {
     WriteBytes(photo, Photo());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--list-users"}, std::vector<std::string>{"--hotsync", "Alice", photo},
-          std::vector<std::string>{"--install-conduit"}, std::vector<std::string>{"--remove-conduit"}}) {
+          std::vector<std::string>{"--install-conduit"}, std::vector<std::string>{"--remove-conduit"},
+          std::vector<std::string>{"--photo-source", folder.Path().string()}}) {
         const RunResult run = Convert(args);
         EXPECT_EQ(run.code, 2) << args[0];
         EXPECT_NE(run.err.find(args[0]), std::string::npos) << run.err;

@@ -18,7 +18,9 @@
 
 #include "handheld_file/image_file_writer.h"
 #include "imaging/raster_image.h"
+#include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
+#include "support/windows_program.h"
 
 namespace {
 
@@ -285,6 +287,139 @@ TEST_F(ConduitWithoutServer, RefusedDownloadEndsQuietly) {
     calls.erase(calls.begin() + 2);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"}));
+}
+
+// The photo source of the conduit's settings, as the configuration dialog or tavirel-convert stores it.
+void SetPhotoSource(const std::string& source) {
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\QuorethDroplet\\conduit", 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(raw, "photo source", 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
+                   static_cast<DWORD>(source.size() + 1));
+    RegCloseKey(raw);
+}
+
+// Runs tavirel-convert.exe, built beside this harness, with args; its exit code, or -1 when it did not run.
+int RunTavirelConvert(const std::string& args) {
+    std::string command = "\"" + testing_support::BesideThisProgram("tavirel-convert.exe") + "\" " + args;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+// The stand-ins' calls of a HotSync that wrote file onto the handheld: a database named as the file names it,
+// holding exactly the file's resources, each with its type, id and bytes.
+void ExpectHandheldHolds(const std::vector<std::string>& calls, const std::vector<std::uint8_t>& file) {
+    ASSERT_GE(file.size(), 78u);
+    const std::size_t count = static_cast<std::size_t>(file[76] << 8 | file[77]);
+    ASSERT_EQ(calls.size(), 7u + count) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[0], "log 20 0 " + kName);
+    EXPECT_EQ(calls[1], "register");
+    ASSERT_EQ(calls[3].rfind("create ", 0), 0u);
+    const auto creation = FromHex(calls[3].substr(7));
+    ASSERT_EQ(creation.size(), 52u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(creation.data() + 10)),
+              std::string(reinterpret_cast<const char*>(file.data())));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& line = calls[4 + i];
+        ASSERT_EQ(line.rfind("write ", 0), 0u) << line;
+        const std::size_t gap = line.find(' ', 6);
+        const auto record = FromHex(line.substr(6, gap - 6));
+        const auto data = FromHex(line.substr(gap + 1));
+        const std::size_t entry = 78 + 10 * i;
+        const std::uint32_t offset = Big32(file, entry + 6);
+        const std::uint32_t end = i + 1 < count ? Big32(file, entry + 16) : static_cast<std::uint32_t>(file.size());
+        EXPECT_EQ(Little32(record, 1), Big32(file, entry)) << "resource " << i;
+        EXPECT_EQ(record[5] | record[6] << 8, file[entry + 4] << 8 | file[entry + 5]) << "resource " << i;
+        EXPECT_EQ(data, std::vector<std::uint8_t>(file.begin() + offset, file.begin() + end)) << "resource " << i;
+    }
+    EXPECT_EQ(calls[4 + count], "close 42");
+    EXPECT_EQ(calls[5 + count], "log 20 0 " + kName);
+    EXPECT_EQ(calls[6 + count], "unregister 20816");
+}
+
+// The whole loop: tavirel-convert publishes the day's photo into a folder, and the conduit carries it to the
+// handheld from that folder or, served as a web site, from its address.
+class ConduitPhotoSource : public ConduitHost {
+  protected:
+    void SetUp() override {
+        ConduitHost::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            const std::string photo = folder_.File("photo" + std::to_string(i) + ".jpg");
+            testing_support::WriteBytes(
+                photo, testing_support::EncodeJpeg(300 + 60 * i, 200, 3, [i](int x, int y, std::uint8_t* rgb) {
+                    rgb[0] = static_cast<std::uint8_t>(x * (3 + i) + y);
+                    rgb[1] = static_cast<std::uint8_t>(x ^ y);
+                    rgb[2] = static_cast<std::uint8_t>(y * 2);
+                }));
+            photos_ += " \"" + photo + "\"";
+        }
+        // 2026-12-25 is day 20812 since 1970-01-01, so the first of the two photos.
+        ASSERT_EQ(RunTavirelConvert("--photo-of-the-day --date 2026-12-25 -d \"" + Site() + "\"" + photos_), 0);
+    }
+    std::string Site() const { return folder_.File("Photo of the day"); }
+    std::vector<std::uint8_t> Published(const char* name) const {
+        return testing_support::ReadBytes(Site() + "\\photo_sc\\" + name);
+    }
+
+    std::string photos_;
+};
+
+TEST_F(ConduitPhotoSource, FolderPublishedByTheCommandLineReachesTheHandheld) {
+    const std::vector<std::uint8_t> sixteen = Published("DIZA_16.PRC");
+    const std::vector<std::uint8_t> four = Published("DIZA_04.PRC");
+    ASSERT_GT(sixteen.size(), 12800u);
+    ASSERT_GT(four.size(), 6400u);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(sixteen.data())), "photo0");
+
+    // A preference of 4 fetches the 16-level file, no preference the 4-level one; with or without a trailing
+    // separator on the folder.
+    struct Case {
+        std::string source;
+        const char* depth;
+        const std::vector<std::uint8_t>& file;
+    };
+    for (const Case& c : {Case{Site(), "4", sixteen}, Case{Site() + "\\", nullptr, four}}) {
+        SetPhotoSource(c.source);
+        SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", c.depth);
+        DeleteFileA(folder_.File("calls.log").c_str());
+        EXPECT_EQ(HotSync(0), 0) << c.source;
+        ExpectHandheldHolds(Calls(), c.file);
+        EXPECT_EQ(DownloadsLeft(), std::vector<std::string>());
+    }
+
+    // Without the files the HotSync ends as a failed first download does: quietly.
+    DeleteFileA((Site() + "\\photo_sc\\DIZA_04.PRC").c_str());
+    SetPhotoSource(Site());
+    DeleteFileA(folder_.File("calls.log").c_str());
+    EXPECT_EQ(HotSync(0), 0);
+    auto calls = Calls();
+    ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+    calls.erase(calls.begin() + 2);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"}));
+}
+
+// The published folder served as a web site: the conduit downloads ADDRESS/photo_sc/DIZA_16.PRC (the server
+// answers from the served folder by the file's name, and run_conduit_e2e.py checks the addresses asked for).
+TEST_F(ConduitPhotoSource, WebSiteOfThePublishedFolderReachesTheHandheld) {
+    const std::vector<std::uint8_t> sixteen = Published("DIZA_16.PRC");
+    ASSERT_FALSE(sixteen.empty());
+    testing_support::WriteBytes(Environment("TAVIREL_E2E_SERVE_DIR") + "\\DIZA_16.PRC", sixteen);
+    SetPhotoSource("http://potd.example.test/me/");
+    SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", "4");
+    EXPECT_EQ(HotSync(0), 0);
+    ExpectHandheldHolds(Calls(), sixteen);
+    EXPECT_EQ(DownloadsLeft(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 The harness points its Wine prefix's proxy setting at the server, so the conduit's real download of its
 ".example" address arrives here. A second run points the proxy at a port where nothing listens, so the download is refused.
+A third sets the conduit's photo source: a folder that tavirel-convert.exe publishes, then an address of its own
+that this server answers from the same files.
 
 A file "behaviour" in the served folder, written by the harness, makes the server hostile: "stall" (read the
 request, never answer), "drip" (a byte at a time, slowly), "redirect" (to another address, for ever), "endless"
@@ -150,6 +152,24 @@ def main():
             failures += 1
 
         failures += run_harness(wine_run, harness, "ConduitWithoutServer.*", closed_port(), folder) != 0
+
+    # The photo source of the conduit's settings: a folder that tavirel-convert publishes, and that folder's files
+    # served as a web site at an address of the user's own.
+    with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:
+        requests = []
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, requests))
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            failures += run_harness(wine_run, harness, "ConduitPhotoSource.*", server.server_address[1], folder) != 0
+        finally:
+            server.shutdown()
+            server.server_close()
+        print("requests served:", requests)
+        expected = ["potd.example.test/me/photo_sc/DIZA_16.PRC"] * 2
+        if requests != expected:
+            print("expected the requests", expected, file=sys.stderr)
+            failures += 1
 
     # A server of its own for the hostile ones, so their requests stay apart from those counted above.
     with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:

@@ -1,9 +1,11 @@
 // The photo of the day is an ordinary conversion, run twice on the photo the date picks, into fixed file names.
 #include "cli/photo_of_the_day.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cli/convert_options.h"
 
@@ -61,6 +63,49 @@ bool EnsureFolder(const std::string& folder, std::string& error) {
     if (!std::filesystem::create_directory(path, code) && !std::filesystem::is_directory(path, code)) {
         error = "cannot make the folder \"" + folder + "\": " + code.message();
         return false;
+    }
+    return true;
+}
+
+bool IsJpegName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return extension == "jpg" || extension == "jpeg";
+}
+
+// The photos as given, each folder among them standing for its own .jpg and .jpeg files (not those of its
+// subfolders) sorted by name, so that a folder cycles where no shell expands a wildcard. False with the reason
+// when a folder cannot be read or holds no photo.
+bool ExpandPhotos(const std::vector<std::string>& given, std::vector<std::string>& photos, std::string& error) {
+    for (const std::string& photo : given) {
+        std::error_code code;
+        const std::filesystem::path path = std::filesystem::u8path(photo);
+        if (!std::filesystem::is_directory(path, code)) {
+            photos.push_back(photo);
+            continue;
+        }
+        std::vector<std::string> names;
+        for (std::filesystem::directory_iterator entry(path, code), end; !code && entry != end; entry.increment(code)) {
+            const std::string name = entry->path().filename().u8string();
+            std::error_code file_code;
+            if (IsJpegName(name) && entry->is_regular_file(file_code))
+                names.push_back(name);
+        }
+        if (code) {
+            error = "cannot read the folder \"" + photo + "\": " + code.message();
+            return false;
+        }
+        if (names.empty()) {
+            error = "the folder \"" + photo + "\" holds no .jpg or .jpeg photo";
+            return false;
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            photos.push_back(Join(photo, name));
     }
     return true;
 }
@@ -140,8 +185,13 @@ int RunPhotoOfTheDay(const ConvertOptions& options,
     else
         ParseDayNumber(options.date, days);
 
-    const std::size_t index = PhotoIndexForDay(days, options.photos.size());
-    const std::string& photo = options.photos[index];
+    std::vector<std::string> photos;
+    if (!ExpandPhotos(options.photos, photos, error)) {
+        err << "tavirel-convert: " << error << '\n';
+        return 2;
+    }
+    const std::size_t index = PhotoIndexForDay(days, photos.size());
+    const std::string& photo = photos[index];
     const std::string site = options.output_dir;
     const std::string folder = Join(site, kPhotoFolder);
     if (!EnsureFolder(site, error) || !EnsureFolder(folder, error)) {
@@ -149,7 +199,7 @@ int RunPhotoOfTheDay(const ConvertOptions& options,
         return 2;
     }
     if (!options.quiet)
-        out << "photo of the day " << (index + 1) << " of " << options.photos.size() << ": " << photo << '\n';
+        out << "photo of the day " << (index + 1) << " of " << photos.size() << ": " << photo << '\n';
 
     // Each file is exactly what a conversion of that photo with -o writes.
     for (const bool sixteen : {false, true}) {

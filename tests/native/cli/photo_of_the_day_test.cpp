@@ -171,6 +171,32 @@ TEST_F(PhotoOfTheDay, BadArgumentsExitTwoAndWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(Site()));
 }
 
+// A folder stands for its own photos sorted by name, in its place among the photos given; other files and
+// subfolders are not photos.
+TEST_F(PhotoOfTheDay, AFolderStandsForItsPhotosByName) {
+    const std::filesystem::path album = folder_.Path() / "album";
+    std::filesystem::create_directories(album / "sub.jpg");
+    std::filesystem::copy_file(photos_[1], album / "b.jpg");
+    std::filesystem::copy_file(photos_[2], album / "A.JPEG");
+    WriteBytes((album / "notes.txt").string(), {'x'});
+    WriteBytes((album / "sub.jpg" / "c.jpg").string(), Photo(200, 200, 9));
+    // The cycle: photo0, then the album's A.JPEG and b.jpg; 2026-12-25 is day 20812, 20812 % 3 = 1.
+    const std::vector<std::pair<const char*, std::string>> days = {{"2026-12-24", photos_[0]},
+                                                                   {"2026-12-25", (album / "A.JPEG").string()},
+                                                                   {"2026-12-26", (album / "b.jpg").string()}};
+    for (const auto& [date, photo] : days) {
+        const RunResult run = Convert({"--photo-of-the-day", "--date", date, "-d", Site(), photos_[0], album.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(" of 3: " + photo + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(Published("DIZA_04.PRC")), Converted(photo, "4", {})) << date;
+    }
+    const std::string empty = folder_.File("empty");
+    std::filesystem::create_directory(empty);
+    const RunResult run = Convert({"--photo-of-the-day", "-d", Site(), photos_[0], empty});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("holds no .jpg or .jpeg photo"), std::string::npos) << run.err;
+}
+
 // The site folder is made when it is missing; a file in its place is refused.
 TEST_F(PhotoOfTheDay, SiteFolderIsMadeButNeverAFileInItsPlace) {
     ASSERT_EQ(Publish("2026-12-24").code, 0);

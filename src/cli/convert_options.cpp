@@ -42,7 +42,8 @@ const char* const kConvertUsage =
     "                           --install-conduit (Windows)\n"
     "  --photo-of-the-day       write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with\n"
     "                           -d SITE): photo number (days since 1970-01-01) modulo the photos given,\n"
-    "                           in their order; centred unless --pan is given\n"
+    "                           in their order (a folder: its JPEG files by name); centred unless --pan\n"
+    "                           is given\n"
     "  --date YYYY-MM-DD        the day for --photo-of-the-day (default: today's local date)\n"
     "  -h, --help, --version\n";
 

@@ -289,14 +289,15 @@ TEST_F(ConduitWithoutServer, RefusedDownloadEndsQuietly) {
               (std::vector<std::string>{"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"}));
 }
 
-// The photo source of the conduit's settings, as the configuration dialog or tavirel-convert stores it.
-void SetPhotoSource(const std::string& source) {
+// The photo source of the conduit's settings as stored bytes of a type, by default as the configuration dialog or
+// tavirel-convert stores it: text with its terminating zero.
+void SetPhotoSource(const std::string& source, DWORD type = REG_SZ, bool terminated = true) {
     HKEY raw = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\QuorethDroplet\\conduit", 0, nullptr, 0,
                               KEY_SET_VALUE, nullptr, &raw, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(raw, "photo source", 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
-                   static_cast<DWORD>(source.size() + 1));
+    RegSetValueExA(raw, "photo source", 0, type, reinterpret_cast<const BYTE*>(source.c_str()),
+                   static_cast<DWORD>(source.size() + (terminated ? 1 : 0)));
     RegCloseKey(raw);
 }
 
@@ -407,6 +408,43 @@ TEST_F(ConduitPhotoSource, FolderPublishedByTheCommandLineReachesTheHandheld) {
     calls.erase(calls.begin() + 2);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"log 20 0 " + kName, "register", "log 20 0 " + kName, "unregister 20816"}));
+}
+
+// The setting is outside input: a value that is not plain text, or longer than the conduit reads, fetches nothing
+// and says so; a text stored without its terminating zero is still the folder it names.
+TEST_F(ConduitPhotoSource, SettingIsReadAsBoundedText) {
+    const std::string unusable =
+        "log 21 0 The photo source in the conduit's settings is neither a folder nor an "
+        "http:// or https:// address.";
+    struct Case {
+        std::string bytes;
+        DWORD type;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {std::string("\x05\0\0\0", 4), REG_DWORD, false},
+        {Site(), REG_BINARY, false},
+        {Site(), REG_EXPAND_SZ, false},
+        {Site() + "\\" + std::string(1100, 'x'), REG_SZ, false},
+        {"ftp://potd.example.test/me", REG_SZ, false},
+        {Site(), REG_SZ, true},
+    };
+    for (const Case& c : cases) {
+        SetPhotoSource(c.bytes, c.type, c.type != REG_SZ);
+        SetEnvironmentVariableA("TAVIREL_STAND_IN_DEPTH", "4");
+        DeleteFileA(folder_.File("calls.log").c_str());
+        EXPECT_EQ(HotSync(0), 0) << c.type;
+        if (c.fetched) {
+            ExpectHandheldHolds(Calls(), Published("DIZA_16.PRC"));
+            continue;
+        }
+        auto calls = Calls();
+        ASSERT_EQ(calls.size(), 6u) << ::testing::PrintToString(calls);
+        calls.erase(calls.begin() + 2);
+        EXPECT_EQ(calls, (std::vector<std::string>{"log 20 0 " + kName, "register", unusable, "log 20 0 " + kName,
+                                                   "unregister 20816"}))
+            << c.type;
+    }
 }
 
 // The published folder served as a web site: the conduit downloads ADDRESS/photo_sc/DIZA_16.PRC (the server

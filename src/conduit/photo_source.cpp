@@ -6,7 +6,8 @@ namespace {
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= text.size() || (text[i] | 0x20) != prefix[i])
+        const char c = i < text.size() ? text[i] : '\0';
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i])
             return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/conduit_command.h"
+#include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 
@@ -27,16 +28,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
             return false;
     }
     return true;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
 }
 
 // The text in the ANSI code page; false when a character has no place in it (no best-fit stand-ins: a folder
@@ -81,7 +72,7 @@ bool CheckAddress(const std::string& source, std::string& error) {
 // conduit could not reach its files.
 bool FolderForConduit(const std::string& source, std::string& stored, std::string& error) {
     const std::string refused = "\"" + source + "\" is neither an existing folder nor an http:// or https:// address";
-    const std::wstring wide = Wide(source);
+    const std::wstring wide = platform::Utf8ToWide(source);
     if (wide.empty()) {
         error = refused;
         return false;

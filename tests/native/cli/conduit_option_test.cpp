@@ -14,7 +14,6 @@
 #include "native/cli/run_convert.h"
 #include "native/hotsync/desktop_fixture.h"
 #include "platform/registry_store.h"
-#include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 #include "support/conduit_manager_stand_in.h"
 #include "support/temp_folder.h"
@@ -83,11 +82,17 @@ TEST_F(ConduitOptions, FailuresExitOneWithTheReason) {
     }
 }
 
-// The stored photo source, as the conduit reads it; nothing when there is none.
+// The stored photo source as the conduit reads it, the bytes of its ANSI text; nothing when there is none.
 std::optional<std::string> StoredPhotoSource() {
-    CRegistryKey key(kCurrentUser, kConduitSettingsKeyPath, false);
-    std::array<char, 1024> text{};
-    if (!key.IsOpen() || key.ReadText(text.data(), static_cast<std::uint32_t>(text.size()), kPhotoSourceValue) != 0)
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kConduitSettingsKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::array<char, 1100> text{};
+    DWORD size = static_cast<DWORD>(text.size() - 1);
+    const LONG status =
+        RegQueryValueExA(key, kPhotoSourceValue, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
         return std::nullopt;
     return std::string(text.data());
 }
@@ -135,6 +140,24 @@ TEST_F(PhotoSourceOption, StoresAFolderOrAnAddress) {
     run = Convert({"--photo-source", ""});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(StoredPhotoSource(), std::nullopt);
+}
+
+// The conduit reads the source in the ANSI code page: a folder name in it is stored in it, one it cannot hold is
+// refused rather than stored as another folder's name.
+TEST_F(PhotoSourceOption, FolderNamesAreStoredInTheAnsiCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not Windows-1252";
+    const std::string parent = site_.Path().u8string() + "\\";
+    std::filesystem::create_directory(std::filesystem::u8path(parent + "Fotos f\xC3\xBCr Oma"));
+    RunResult run = Convert({"--photo-source", parent + "Fotos f\xC3\xBCr Oma"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), parent + "Fotos f\xFCr Oma");
+
+    std::filesystem::create_directory(std::filesystem::u8path(parent + "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE"));
+    run = Convert({"--photo-source", parent + "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("ANSI code page"), std::string::npos) << run.err;
+    EXPECT_EQ(StoredPhotoSource(), parent + "Fotos f\xFCr Oma");
 }
 
 // Neither an existing folder nor an http(s) address: exit 2, nothing stored and nothing registered.

@@ -5,14 +5,12 @@
 
 #include <commctrl.h>
 
+#include "platform/scoped_win.h"
 #include "ui/main_dialog.h"
 
 int CConverterApp::InitInstance(const char* commandLine) {
-    SetLastError(0);
-    HANDLE guard = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
-    // ERROR_ALREADY_EXISTS, or no handle at all (the name is held by a copy we may not open): another copy runs.
-    const bool alone = GetLastError() == 0 && guard != nullptr;
-    if (alone) {
+    const platform::InstanceMutex guard(kInstanceMutexName);
+    if (guard.IsOnlyInstance()) {
         INITCOMMONCONTROLSEX controls{};
         controls.dwSize = sizeof controls;
         controls.dwICC = ICC_TAB_CLASSES | ICC_BAR_CLASSES;
@@ -20,7 +18,5 @@ int CConverterApp::InitInstance(const char* commandLine) {
         CMainDialog window(commandLine ? commandLine : "");
         window.DoModal(nullptr);
     }
-    if (guard)
-        CloseHandle(guard);
     return 0;
 }

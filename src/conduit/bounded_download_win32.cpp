@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "conduit/conduit_owners.h"
+
 namespace conduit {
 namespace {
 
@@ -24,21 +26,6 @@ constexpr std::uint32_t kErrorFailed = 0x80004005;  // E_FAIL: the connection, t
 constexpr DWORD kReadChunk = 16 * 1024;
 // How long past the bound the call waits for the download thread to end by itself before leaving it behind.
 constexpr DWORD kGraceMilliseconds = 1000;
-
-class InternetHandle {
-  public:
-    explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (handle_)
-            InternetCloseHandle(handle_);
-    }
-    HINTERNET get() const { return handle_; }
-
-  private:
-    HINTERNET handle_;
-};
 
 // The file being written; removed again unless the download is kept.
 class PartFile {

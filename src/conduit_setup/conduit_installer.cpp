@@ -1,3 +1,4 @@
+// The Conduit Manager through its entry points: its place in the Core folder, the registration and its removal.
 #include "conduit_setup/conduit_installer.h"
 
 #include <array>
@@ -38,7 +39,7 @@ bool AppendFitting(PathBuffer& path, const char* tail) {
 }
 
 // Runs CmRemoveConduitByCreatorID; false when the library has no such entry point.
-bool RunRemoval(const LoadedLibrary& conduitManager) {
+bool RunRemoval(const platform::ScopedModule& conduitManager) {
     const auto remove = conduitManager.Find<RemoveConduitByCreatorIdFn>("CmRemoveConduitByCreatorID");
     if (remove == nullptr)
         return false;
@@ -68,11 +69,11 @@ bool CConduitInstaller::GetConduitManagerPath(char* out, std::size_t capacity) c
            CopyFitting(path.data(), out, capacity);
 }
 
-LoadedLibrary CConduitInstaller::LoadConduitManager() const {
+platform::ScopedModule CConduitInstaller::LoadConduitManager() const {
     PathBuffer path{};
     if (!GetConduitManagerPath(path.data(), path.size()))
-        return LoadedLibrary();
-    return LoadedLibrary(LoadLibraryW(platform::Utf8ToWide(path.data()).c_str()));
+        return platform::ScopedModule();
+    return platform::ScopedModule(LoadLibraryW(platform::Utf8ToWide(path.data()).c_str()));
 }
 
 bool CConduitInstaller::ExtractConduitLibrary() const {
@@ -105,7 +106,7 @@ bool CConduitInstaller::ExtractConduitLibrary() const {
     return platform::WriteReplacing(path.data(), write, error);
 }
 
-bool CConduitInstaller::IsConduitInstalled(const LoadedLibrary& conduitManager) const {
+bool CConduitInstaller::IsConduitInstalled(const platform::ScopedModule& conduitManager) const {
     const auto find = conduitManager.Find<GetConduitByCreatorFn>("CmGetConduitByCreator");
     if (find == nullptr)
         return false;
@@ -115,7 +116,7 @@ bool CConduitInstaller::IsConduitInstalled(const LoadedLibrary& conduitManager) 
 }
 
 ConduitManagerCheck CConduitInstaller::CheckConduitManager() const {
-    const LoadedLibrary conduitManager = LoadConduitManager();
+    const platform::ScopedModule conduitManager = LoadConduitManager();
     if (!conduitManager.IsLoaded())
         return ConduitManagerCheck::NoLibrary;
     const auto version = conduitManager.Find<GetLibVersionFn>("CmGetLibVersion");
@@ -128,7 +129,7 @@ ConduitManagerCheck CConduitInstaller::CheckConduitManager() const {
 
 InstallResult CConduitInstaller::InstallConduit() const {
     InstallResult result;
-    const LoadedLibrary conduitManager = LoadConduitManager();
+    const platform::ScopedModule conduitManager = LoadConduitManager();
     if (!conduitManager.IsLoaded())
         return result;
 
@@ -169,7 +170,7 @@ InstallResult CConduitInstaller::InstallConduit() const {
 }
 
 RemoveOutcome CConduitInstaller::RemoveConduit() const {
-    const LoadedLibrary conduitManager = LoadConduitManager();
+    const platform::ScopedModule conduitManager = LoadConduitManager();
     if (!conduitManager.IsLoaded())
         return RemoveOutcome::NoLibrary;
     return RunRemoval(conduitManager) ? RemoveOutcome::Removed : RemoveOutcome::MissingEntryPoint;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conduit_setup/loaded_library.h"
+#include "platform/scoped_win.h"
 
 // What the conduit is registered as.
 inline constexpr char kConduitCreator[] = "Qrth";
@@ -72,13 +72,13 @@ class CConduitInstaller {
     // path does not fit in 260 bytes or in capacity.
     bool GetConduitManagerPath(char* out, std::size_t capacity) const;
     // The Conduit Manager loaded from the Core folder; an empty owner when there is none to load.
-    LoadedLibrary LoadConduitManager() const;
+    platform::ScopedModule LoadConduitManager() const;
 
     // Writes the program's conduit library resource as <Core>\Hesperin.dll. An older file is replaced only by a
     // complete new one; false on any failure, with an older file as it was.
     bool ExtractConduitLibrary() const;
     // Whether the Conduit Manager knows our creator; a library without CmGetConduitByCreator knows nothing.
-    bool IsConduitInstalled(const LoadedLibrary& conduitManager) const;
+    bool IsConduitInstalled(const platform::ScopedModule& conduitManager) const;
 
     ConduitManagerCheck CheckConduitManager() const;
     // Registers the conduit, then writes Hesperin.dll.

@@ -1,30 +1,12 @@
+// Finding, stopping and starting the HotSync Manager again, with its child handles closed by owners.
 #include "conduit_setup/hotsync_manager_restart.h"
 
 #include <array>
 
+#include "platform/scoped_win.h"
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
-
-namespace {
-
-// Owns a kernel handle for one scope.
-class ScopedHandle {
-  public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedHandle() {
-        if (handle_ != nullptr)
-            CloseHandle(handle_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
-}  // namespace
 
 HWND FindHotSyncManager() {
     return FindWindowA(kHotSyncManagerClass, nullptr);
@@ -57,8 +39,8 @@ bool RestartHotSyncManager() {
     // start some other program on the way.
     if (CreateProcessW(platform::Utf8ToWide(program.data()).c_str(), nullptr, nullptr, nullptr, TRUE,
                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
-        ScopedHandle process(started.hProcess);
-        ScopedHandle thread(started.hThread);
+        const platform::ScopedHandle process(started.hProcess);
+        const platform::ScopedHandle thread(started.hThread);
         WaitForInputIdle(process.Get(), kRestartIdleWaitMs);
     }
     return true;

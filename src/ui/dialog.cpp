@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/scoped_win.h"
 #include "platform/system_text.h"
 #include "ui/subclassed_control.h"
 
@@ -150,8 +151,11 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             OnDestroy();
             return FALSE;
-        case WM_DROPFILES:
-            return OnDropFiles(reinterpret_cast<HDROP>(wParam)) ? TRUE : FALSE;
+        case WM_DROPFILES: {
+            // The handler reads the names; the handle goes back to the shell here, whatever the handler does.
+            const platform::ScopedDrop drop(reinterpret_cast<HDROP>(wParam));
+            return OnDropFiles(drop.Get()) ? TRUE : FALSE;
+        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLOREDIT:

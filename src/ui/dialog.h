@@ -49,6 +49,7 @@ class CDialog {
     // WM_PAINT: true when handled (the handler then validates the window itself).
     virtual bool OnPaint() { return false; }
     virtual void OnDestroy() {}
+    // WM_DROPFILES: the handler reads the names; the dialog gives the handle back afterwards.
     virtual bool OnDropFiles(HDROP drop);
     // Every other message: true when handled, with result as the dialog procedure's answer.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);

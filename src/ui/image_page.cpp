@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "imaging/handheld_conversion.h"
+#include "platform/scoped_win.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 #include "ui/grow_around.h"
@@ -23,28 +24,6 @@ std::int32_t TrackbarPosition(HWND trackbar) {
 void SetTrackbar(HWND trackbar, std::int32_t position) {
     SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
 }
-
-// A memory device context with one bitmap selected for its lifetime.
-class SelectedBitmap {
-  public:
-    SelectedBitmap(HDC target, HBITMAP bitmap) : dc_(CreateCompatibleDC(target)) {
-        if (dc_)
-            previous_ = SelectObject(dc_, bitmap);
-    }
-    ~SelectedBitmap() {
-        if (dc_) {
-            SelectObject(dc_, previous_);
-            DeleteDC(dc_);
-        }
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    HDC Get() const { return dc_; }
-
-  private:
-    HDC dc_;
-    HGDIOBJ previous_ = nullptr;
-};
 
 }  // namespace
 
@@ -241,19 +220,15 @@ void CImagePage::Reconvert() {
 }
 
 bool CImagePage::OnPaint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(GetHwnd(), &paint);
-    DrawPreview(dc);
-    EndPaint(GetHwnd(), &paint);
+    const platform::ScopedPaint paint(GetHwnd());
+    DrawPreview(paint.Get());
     return true;
 }
 
 void CImagePage::DrawPreview() const {
-    HDC dc = GetDC(GetHwnd());
-    if (!dc)
-        return;
-    DrawPreview(dc);
-    ReleaseDC(GetHwnd(), dc);
+    const platform::ScopedGetDc dc(GetHwnd());
+    if (dc.Get())
+        DrawPreview(dc.Get());
 }
 
 // The 160 x 160 window, unscaled, at the frame's inner top-left corner.
@@ -268,8 +243,9 @@ void CImagePage::DrawPreview(HDC dc) const {
     GetWindowRect(GetItem(ids::kPreviewFrame), &frame);
     MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&frame), 2);
     InflateRect(&frame, -1, -1);
-    SelectedBitmap bitmap(dc, static_cast<HBITMAP>(shown.GetBitmap()));
-    if (bitmap.Get())
-        BitBlt(dc, frame.left, frame.top, handheld::kWindowSide, handheld::kWindowSide, bitmap.Get(),
+    const platform::ScopedMemoryDc memory(dc);
+    const platform::ScopedSelectObject bitmap(memory.Get(), shown.GetBitmap());
+    if (bitmap.IsSelected())
+        BitBlt(dc, frame.left, frame.top, handheld::kWindowSide, handheld::kWindowSide, memory.Get(),
                picture_.GetPanX(), picture_.GetPanY(), SRCCOPY);
 }

@@ -26,6 +26,7 @@
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
 #include "platform/replacing_write.h"
+#include "platform/scoped_win.h"
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
@@ -47,22 +48,6 @@ constexpr char kLastFolderValue[] = "last folder";
 
 constexpr int kPageOffsetX = 10;
 constexpr int kPageOffsetY = 30;
-
-// A pop-up menu, destroyed at the end of its scope.
-class PopupMenu {
-  public:
-    PopupMenu() : menu_(CreatePopupMenu()) {}
-    ~PopupMenu() {
-        if (menu_)
-            DestroyMenu(menu_);
-    }
-    PopupMenu(const PopupMenu&) = delete;
-    PopupMenu& operator=(const PopupMenu&) = delete;
-    HMENU Get() const { return menu_; }
-
-  private:
-    HMENU menu_;
-};
 
 // The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
 constexpr wchar_t kOpenFilter[] = L"Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
@@ -220,15 +205,14 @@ bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
 bool CMainDialog::OnPaint() {
     if (!IsIconic(GetHwnd()))
         return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(GetHwnd(), &paint);
+    const platform::ScopedPaint paint(GetHwnd());
+    HDC dc = paint.Get();
     SendMessageW(GetHwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     RECT client{};
     GetClientRect(GetHwnd(), &client);
     const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
     DrawIcon(dc, x, y, icon_);
-    EndPaint(GetHwnd(), &paint);
     return true;
 }
 
@@ -308,7 +292,6 @@ bool CMainDialog::OnDropFiles(HDROP drop) {
     const UINT length = count > 0 ? DragQueryFileW(drop, 0, nullptr, 0) : 0;
     const bool fits =
         count > 0 && length < kDropPathCapacity && DragQueryFileW(drop, 0, path.data(), kDropPathCapacity) == length;
-    DragFinish(drop);
     if (count == 0)
         return true;
     if (fits)
@@ -451,7 +434,7 @@ void CMainDialog::OnSendToHotSync() {
         SendToUser(0);
         return;
     }
-    PopupMenu menu;
+    const platform::ScopedMenu menu(CreatePopupMenu());
     if (!menu.Get())
         return;
     for (std::int16_t index = 0; index < count; ++index) {

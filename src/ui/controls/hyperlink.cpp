@@ -19,33 +19,6 @@ constexpr int kHandCursorResource = 106;
 // A file type's name or an open command longer than this is not taken.
 constexpr DWORD kMaxValueLength = 1024;
 
-struct LibraryFreer {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
-
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-// A window's DC, released with the window.
-class WindowDc {
-  public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    ~WindowDc() {
-        if (dc_)
-            ReleaseDC(window_, dc_);
-    }
-    HDC get() const { return dc_; }
-
-  private:
-    HWND window_;
-    HDC dc_;
-};
-
 // The signed coordinates a mouse message or GetMessagePos packs into one value.
 POINT PackedPoint(DWORD packed) {
     return POINT{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
@@ -68,11 +41,11 @@ CHyperLink::~CHyperLink() {
     // The control may outlive us for a moment (a page's members go before its window): it must not be left
     // drawing with a deleted font.
     HWND hwnd = GetHwnd();
-    if (hwnd && linkFont_ && reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.get())
+    if (hwnd && linkFont_.IsValid() && reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.Get())
         SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(originalFont_), FALSE);
-    linkFont_.reset();
+    linkFont_.Reset();
     ReleaseHandCursor();
-    tooltip_.reset();
+    tooltip_.Reset();
     Detach();
 }
 
@@ -90,11 +63,11 @@ bool CHyperLink::Attach(HWND control) {
         LOGFONTA logFont{};
         if (GetObjectA(font, sizeof logFont, &logFont) > 0) {
             logFont.lfUnderline = (options_ & kUnderline) ? TRUE : FALSE;
-            linkFont_.reset(CreateFontIndirectA(&logFont));
+            linkFont_.Reset(CreateFontIndirectA(&logFont));
         }
-        if (linkFont_) {
+        if (linkFont_.IsValid()) {
             originalFont_ = font;
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.get()), TRUE);
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.Get()), TRUE);
             FitToText();
         }
     } else {
@@ -115,13 +88,13 @@ void CHyperLink::SetTarget(const std::string& target) {
     const bool visible = (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
     ShowWindow(hwnd, SW_HIDE);
     FitToText();
-    if (tooltip_) {
+    if (tooltip_.IsValid()) {
         TOOLINFOA tool{};
         tool.cbSize = TTTOOLINFOA_V2_SIZE;
         tool.hwnd = hwnd;
         tool.uId = kToolId;
         tool.lpszText = const_cast<char*>(target_.c_str());
-        SendMessageA(tooltip_.get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(tooltip_.Get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     if (visible)
         ShowWindow(hwnd, SW_SHOW);
@@ -193,7 +166,7 @@ LRESULT CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // A static without SS_NOTIFY would be transparent to the pointer.
             return HTCLIENT;
         case WM_DESTROY:
-            tooltip_.reset();
+            tooltip_.Reset();
             break;
         default:
             break;
@@ -249,7 +222,7 @@ void CHyperLink::ShowOpenError(int code) {
 
 void CHyperLink::FitToText() {
     HWND hwnd = GetHwnd();
-    if (!hwnd || !(options_ & kFitToText) || !linkFont_)
+    if (!hwnd || !(options_ & kFitToText) || !linkFont_.IsValid())
         return;
 
     RECT window{};
@@ -262,13 +235,11 @@ void CHyperLink::FitToText() {
     const std::string text = WindowText(hwnd);
     SIZE extent{};
     {
-        const WindowDc dc(hwnd);
-        if (!dc.get())
+        const platform::ScopedGetDc dc(hwnd);
+        if (!dc.Get())
             return;
-        const HGDIOBJ previous = SelectObject(dc.get(), linkFont_.get());
-        const BOOL measured = GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-        SelectObject(dc.get(), previous);
-        if (!measured)
+        const platform::ScopedSelectObject font(dc.Get(), linkFont_.Get());
+        if (!GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent))
             return;
     }
 
@@ -284,7 +255,7 @@ void CHyperLink::Repaint() const {
 }
 
 void CHyperLink::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) const {
-    if (!tooltip_)
+    if (!tooltip_.IsValid())
         return;
     MSG relayed{};
     relayed.hwnd = GetHwnd();
@@ -293,7 +264,7 @@ void CHyperLink::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) cons
     relayed.lParam = lParam;
     relayed.time = static_cast<DWORD>(GetMessageTime());
     relayed.pt = PackedPoint(GetMessagePos());
-    SendMessageA(tooltip_.get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    SendMessageA(tooltip_.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
 void CHyperLink::CreateTooltip() {
@@ -303,10 +274,10 @@ void CHyperLink::CreateTooltip() {
     // Owned by no window: a topmost tooltip owned by the dialog's top-level window keeps that window from being
     // made topmost under Wine ("Always On Top" would do nothing). The tooltip needs no owner: it is told of the
     // mouse by the link itself and destroyed with it.
-    tooltip_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr));
-    if (!tooltip_)
+    if (!tooltip_.IsValid())
         return;
     TOOLINFOA tool{};
     // The size every comctl32 accepts, with or without a manifest.
@@ -315,7 +286,7 @@ void CHyperLink::CreateTooltip() {
     tool.uId = kToolId;
     GetClientRect(hwnd, &tool.rect);
     tool.lpszText = const_cast<char*>(target_.c_str());
-    SendMessageA(tooltip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(tooltip_.Get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void CHyperLink::LoadHandCursor() {
@@ -326,11 +297,11 @@ void CHyperLink::LoadHandCursor() {
     if (length == 0 || length >= MAX_PATH)
         return;
     const std::string path = std::string(folder, length) + "\\winhlp32.exe";
-    const UniqueLibrary module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (!module)
+    const platform::ScopedModule module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module.IsLoaded())
         return;
     // The module's cursor goes with the module: the links keep a copy of their own.
-    if (HCURSOR cursor = LoadCursorA(module.get(), MAKEINTRESOURCEA(kHandCursorResource)))
+    if (HCURSOR cursor = LoadCursorA(module.Get(), MAKEINTRESOURCEA(kHandCursorResource)))
         handCursor_ = CopyIcon(cursor);
 }
 
@@ -412,15 +383,14 @@ std::string OpenErrorText(int code) {
 }
 
 std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subkey) {
-    HKEY raw = nullptr;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+    platform::ScopedRegKey key;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
         return std::nullopt;
-    const UniqueKey key(raw);
     // Room for the longest text and its terminator, and one byte more for a terminator the stored value lacks.
     char value[kMaxValueLength + 2] = {};
     DWORD type = 0;
     DWORD size = kMaxValueLength + 1;
-    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
         return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return std::nullopt;

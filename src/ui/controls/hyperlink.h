@@ -6,11 +6,10 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 
+#include "platform/scoped_win.h"
 #include "ui/subclassed_control.h"
 
 class CHyperLink : public CSubclassedControl {
@@ -49,8 +48,8 @@ class CHyperLink : public CSubclassedControl {
     bool IsArmed() const { return armed_; }
     bool IsHovered() const { return hovered_; }
     bool IsVisited() const { return visited_; }
-    HWND GetTooltip() const { return tooltip_.get(); }
-    HFONT GetLinkFont() const { return linkFont_.get(); }
+    HWND GetTooltip() const { return tooltip_.Get(); }
+    HFONT GetLinkFont() const { return linkFont_.Get(); }
 
     // The hand cursor every link shows, or null when it is not loaded.
     static HCURSOR HandCursor() { return handCursor_; }
@@ -72,13 +71,6 @@ class CHyperLink : public CSubclassedControl {
     virtual int ShowMessage(const std::string& text, const std::string& caption, UINT style);
 
   private:
-    struct FontDeleter {
-        void operator()(HFONT font) const { DeleteObject(font); }
-    };
-    struct WindowDestroyer {
-        void operator()(HWND window) const { DestroyWindow(window); }
-    };
-
     void FitToText();
     void ShowOpenError(int code);
     void Repaint() const;
@@ -95,8 +87,8 @@ class CHyperLink : public CSubclassedControl {
     DWORD options_ = kDefaultOptions;
     std::string target_;
     HFONT originalFont_ = nullptr;  // the dialog's, not ours
-    std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> linkFont_;
-    std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> tooltip_;
+    platform::ScopedFont linkFont_;
+    platform::ScopedWindow tooltip_;
 
     static HCURSOR handCursor_;
 };

@@ -90,18 +90,14 @@ double TimeToPictureShown(const std::string& photo) {
     return seconds;
 }
 
-// A window made in this process, so a trackbar step can be timed without crossing processes.
-class QuietMainDialog : public CMainDialog {
-  protected:
-    int ShowMessage(HWND, const std::string& text, const std::string& caption, UINT) override {
-        std::fprintf(stderr, "desktop_bench: %s: %s\n", caption.c_str(), text.c_str());
-        return IDOK;
-    }
-};
-
-// Seconds per contrast step: the trackbar moved and its notification handled, the preview drawn.
+// Seconds per contrast step: the trackbar moved and its notification handled, the preview drawn, in a window made
+// in this process, so a step can be timed without crossing processes.
 double TimePerTrackbarStep(const std::string& photo, int steps) {
-    QuietMainDialog window;
+    const platform::ScopedMessagePresenter quiet([](const platform::Message& message) {
+        std::fprintf(stderr, "desktop_bench: %s: %s\n", message.caption.c_str(), message.text.c_str());
+        return platform::MessageAnswer::Ok;
+    });
+    CMainDialog window;
     if (!window.Create(nullptr))
         return -1;
     ShowWindow(window.GetHwnd(), SW_SHOW);

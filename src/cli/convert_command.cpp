@@ -309,9 +309,10 @@ int ConvertBatch(const ConvertOptions& options,
 
     // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
     // photo it is about, and never with a message box.
-    platform::ScopedMessageSink sink([](const std::string& text, const std::string& caption) {
+    const platform::ScopedMessagePresenter presenter([](const platform::Message& message) {
         if (t_photo.report)
-            t_photo.report->err += *t_photo.photo + ": " + caption + ": " + text + "\n";
+            t_photo.report->err += *t_photo.photo + ": " + message.caption + ": " + message.text + "\n";
+        return platform::MessageAnswer::Ok;
     });
 
     std::vector<PhotoReport> reports(photos.size());

@@ -1,4 +1,4 @@
-// The sink switch shared by every platform; the user-interface thread is the only caller.
+// The presenter switch shared by every platform.
 #include "platform/message_presenter.h"
 
 #include <utility>
@@ -6,22 +6,30 @@
 namespace platform {
 namespace {
 
-MessageSink& InstalledSink() {
-    static MessageSink sink;
-    return sink;
+MessagePresenter& InstalledPresenter() {
+    static MessagePresenter presenter;
+    return presenter;
 }
 
 }  // namespace
 
-void ShowErrorMessage(const std::string& text, const std::string& caption) {
-    if (const MessageSink& sink = InstalledSink())
-        sink(text, caption);
-    else
-        ShowDefaultErrorMessage(text, caption);
+MessageAnswer ShowMessage(const Message& message) {
+    if (const MessagePresenter& presenter = InstalledPresenter())
+        return presenter(message);
+    return ShowDefaultMessage(message);
 }
 
-MessageSink SetMessageSink(MessageSink sink) {
-    return std::exchange(InstalledSink(), std::move(sink));
+void ShowErrorMessage(const std::string& text, const std::string& caption) {
+    Message message;
+    message.owner = ActiveWindow();
+    message.text = text;
+    message.caption = caption;
+    message.icon = MessageIcon::Error;
+    ShowMessage(message);
+}
+
+MessagePresenter SetMessagePresenter(MessagePresenter presenter) {
+    return std::exchange(InstalledPresenter(), std::move(presenter));
 }
 
 }  // namespace platform

@@ -1,12 +1,17 @@
-// Without a window system a message goes to standard error.
+// Without a window system a message goes to standard error and a question is answered No, as nobody is there to say Yes.
 #include "platform/message_presenter.h"
 
 #include <cstdio>
 
 namespace platform {
 
-void ShowDefaultErrorMessage(const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void* ActiveWindow() {
+    return nullptr;
+}
+
+MessageAnswer ShowDefaultMessage(const Message& message) {
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
 }  // namespace platform

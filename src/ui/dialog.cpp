@@ -4,16 +4,22 @@
 #include <exception>
 #include <vector>
 
+#include "platform/message_presenter.h"
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
+#include "ui/resource_ids.h"
 #include "ui/subclassed_control.h"
 
 namespace {
 
 // An exception must not unwind through the dialog manager's frames; the person hears of it instead.
 void ReportException(HWND owner, const char* what) {
-    const std::string text = std::string("The command could not be completed: ") + what;
-    MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), L"Error Occured!!!", MB_OK | MB_ICONERROR);
+    platform::Message message;
+    message.owner = owner;
+    message.text = std::string("The command could not be completed: ") + what;
+    message.caption = LoadResourceString(ids::kErrorCaption);
+    message.icon = platform::MessageIcon::Error;
+    platform::ShowMessage(message);
 }
 
 }  // namespace

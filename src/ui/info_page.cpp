@@ -4,14 +4,24 @@
 
 #include "conduit_setup/conduit_installer.h"
 #include "conduit_setup/hotsync_manager_restart.h"
-#include "platform/system_text.h"
+#include "platform/message_presenter.h"
 #include "ui/resource_ids.h"
 
-CInfoPage::CInfoPage()
-    : CDialog(ids::kInfoPage),
-      present_([](HWND owner, const std::string& text, const std::string& caption, UINT style) {
-          return MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), style);
-      }) {}
+namespace {
+
+// A box of the page's, without an icon.
+platform::MessageAnswer Ask(HWND owner, unsigned text, unsigned caption, platform::MessageButtons buttons) {
+    platform::Message message;
+    message.owner = owner;
+    message.text = LoadResourceString(text);
+    message.caption = LoadResourceString(caption);
+    message.buttons = buttons;
+    return platform::ShowMessage(message);
+}
+
+}  // namespace
+
+CInfoPage::CInfoPage() : CDialog(ids::kInfoPage) {}
 
 bool CInfoPage::OnInitDialog() {
     SetItemText(ids::kCompanyText, LoadResourceString(ids::kCompanyName));
@@ -93,9 +103,8 @@ void CInfoPage::OnInstall() {
 }
 
 void CInfoPage::OnUninstall() {
-    const int answer = present_(GetHwnd(), LoadResourceString(ids::kRemoveConduitQuestion),
-                                LoadResourceString(ids::kConduitCaption), MB_YESNO);
-    if (answer != IDYES)
+    if (Ask(GetHwnd(), ids::kRemoveConduitQuestion, ids::kConduitCaption, platform::MessageButtons::YesNo) !=
+        platform::MessageAnswer::Yes)
         return;
     if (CConduitInstaller().RemoveConduit() == RemoveOutcome::MissingEntryPoint)
         ShowConduitError(ids::kConduitManagerTooOld);
@@ -116,10 +125,10 @@ void CInfoPage::SetConduitButtons(bool registered) {
     EnableItem(ids::kRemoveConduit, registered);
 }
 
-void CInfoPage::ShowConduitError(unsigned text) {
-    present_(GetHwnd(), LoadResourceString(text), LoadResourceString(ids::kErrorCaption), MB_OK);
+void CInfoPage::ShowConduitError(unsigned text) const {
+    Ask(GetHwnd(), text, ids::kErrorCaption, platform::MessageButtons::Ok);
 }
 
-void CInfoPage::ShowConduitMessage(unsigned text) {
-    present_(GetHwnd(), LoadResourceString(text), LoadResourceString(ids::kConduitCaption), MB_OK);
+void CInfoPage::ShowConduitMessage(unsigned text) const {
+    Ask(GetHwnd(), text, ids::kConduitCaption, platform::MessageButtons::Ok);
 }

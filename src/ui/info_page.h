@@ -2,7 +2,6 @@
 // group that its template keeps hidden, with its Install and Uninstall buttons.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "ui/controls/hyperlink.h"
@@ -10,18 +9,11 @@
 
 class CInfoPage : public CDialog {
   public:
-    // How the page's message boxes reach the person: owner, text, caption, style; the answer of the box.
-    using MessagePresenter =
-        std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT style)>;
-
     CInfoPage();
 
     CHyperLink& GetPictureLink() { return pictureLink_; }
     CHyperLink& GetWebLink() { return webLink_; }
     CHyperLink& GetMailLink() { return mailLink_; }
-
-    // Replaces the message boxes (the main window routes them through its own, so that tests see them too).
-    void SetMessagePresenter(MessagePresenter presenter) { present_ = std::move(presenter); }
 
     // Enables Install exactly when the conduit is not registered and Uninstall exactly when it is; a missing
     // Conduit Manager leaves both as they are, an unusable one says why (messages 16 and 15).
@@ -39,12 +31,11 @@ class CInfoPage : public CDialog {
 
   private:
     // Message boxes owned by the page, without an icon: caption 3 for errors, caption 19 for the rest.
-    void ShowConduitError(unsigned text);
-    void ShowConduitMessage(unsigned text);
+    void ShowConduitError(unsigned text) const;
+    void ShowConduitMessage(unsigned text) const;
     void RestartHotSyncManagerIfRunning();
     void SetConduitButtons(bool registered);
 
-    MessagePresenter present_;
     // The picture and the web address open the maker's site; the mail address starts a mail to the maker.
     CHyperLink pictureLink_;
     CHyperLink webLink_;

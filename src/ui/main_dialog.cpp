@@ -107,11 +107,7 @@ std::string ProgramArgument(const std::string& commandLine) {
 }
 
 CMainDialog::CMainDialog(std::string commandLine)
-    : CDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {
-    infoPage_.SetMessagePresenter([this](HWND owner, const std::string& text, const std::string& caption, UINT style) {
-        return ShowMessage(owner, text, caption, style);
-    });
-}
+    : CDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {}
 
 bool CMainDialog::OnInitDialog() {
     for (CDialog* page :
@@ -391,7 +387,7 @@ void CMainDialog::OnSave() {
     const bool written = platform::WriteReplacing(
         path, [&](const char* file, std::string& failure) { return WriteImage(file, texts, failure); }, error);
     if (!written)
-        ShowMessage(GetHwnd(), error, LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+        ShowBox(error, LoadResourceString(ids::kErrorCaption), platform::MessageIcon::Error);
 }
 
 CharacterEncoder CMainDialog::Encoder() const {
@@ -406,11 +402,10 @@ bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts) {
     const char* what = convertedTitle.refused != 0 ? "title" : convertedNote.refused != 0 ? "note" : nullptr;
     if (what != nullptr) {
         const char32_t refused = convertedTitle.refused != 0 ? convertedTitle.refused : convertedNote.refused;
-        ShowMessage(GetHwnd(),
-                    std::string("The ") + what + " holds " + DescribeCharacter(refused) +
-                        ", a character the handheld cannot show: its character set (" + charset_.Name() +
-                        ") has no such character.\n\nPlease change the " + what + "; nothing was written.",
-                    LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+        ShowBox(std::string("The ") + what + " holds " + DescribeCharacter(refused) +
+                    ", a character the handheld cannot show: its character set (" + charset_.Name() +
+                    ") has no such character.\n\nPlease change the " + what + "; nothing was written.",
+                LoadResourceString(ids::kErrorCaption), platform::MessageIcon::Error);
         return false;
     }
     texts.title = convertedTitle.bytes;
@@ -470,13 +465,13 @@ void CMainDialog::SendToUser(int index) {
         return;
     }
     if (confirmation_ != 0)
-        ShowMessage(GetHwnd(), LoadResourceString(ids::kSentConfirmation), LoadResourceString(ids::kSentCaption),
-                    MB_OK);
+        ShowBox(LoadResourceString(ids::kSentConfirmation), LoadResourceString(ids::kSentCaption),
+                platform::MessageIcon::None);
 }
 
 void CMainDialog::ShowNotQueued(const std::string& reason) {
-    ShowMessage(GetHwnd(), LoadResourceString(ids::kNotQueued) + "\n\n" + reason,
-                LoadResourceString(ids::kErrorCaption), MB_OK | MB_ICONERROR);
+    ShowBox(LoadResourceString(ids::kNotQueued) + "\n\n" + reason, LoadResourceString(ids::kErrorCaption),
+            platform::MessageIcon::Error);
 }
 
 bool CMainDialog::WriteImage(const char* path, const HandheldTexts& texts, std::string& error) {
@@ -486,11 +481,21 @@ bool CMainDialog::WriteImage(const char* path, const HandheldTexts& texts, std::
 }
 
 void CMainDialog::ShowError(unsigned text, unsigned caption, HWND owner) {
-    ShowMessage(owner, LoadResourceString(text), LoadResourceString(caption), MB_OK | MB_ICONERROR);
+    platform::Message message;
+    message.owner = owner;
+    message.text = LoadResourceString(text);
+    message.caption = LoadResourceString(caption);
+    message.icon = platform::MessageIcon::Error;
+    platform::ShowMessage(message);
 }
 
-int CMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-    return MessageBoxW(owner, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), style);
+void CMainDialog::ShowBox(const std::string& text, const std::string& caption, platform::MessageIcon icon) const {
+    platform::Message message;
+    message.owner = GetHwnd();
+    message.text = text;
+    message.caption = caption;
+    message.icon = icon;
+    platform::ShowMessage(message);
 }
 
 bool CMainDialog::AskOpenPath(const std::string& folder, std::string& path) {

@@ -8,6 +8,7 @@
 #include "handheld_file/handheld_text.h"
 #include "imaging/raster_image.h"
 #include "platform/handheld_charset.h"
+#include "platform/message_presenter.h"
 #include "ui/dialog.h"
 #include "ui/image_page.h"
 #include "ui/info_page.h"
@@ -46,8 +47,7 @@ class CMainDialog : public CDialog {
     void OnDestroy() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
-    // How the window speaks to the person and asks for file names; tests replace them.
-    virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style);
+    // How the window asks for file names; tests replace them. Its messages go through platform::ShowMessage.
     // folder: where the dialog starts (OpenStartFolder, or the photo's own folder for Save).
     virtual bool AskOpenPath(const std::string& folder, std::string& path);
     virtual bool AskSavePath(const std::string& folder, const std::string& proposed, std::string& path);
@@ -69,6 +69,8 @@ class CMainDialog : public CDialog {
     void OnSave();
     void OnSendToHotSync();
     void ShowNotQueued(const std::string& reason);
+    // A box owned by the window, with an OK button.
+    void ShowBox(const std::string& text, const std::string& caption, platform::MessageIcon icon) const;
     void SetTopmost(bool topmost);
     // WriteImageFile with the converted texts and the Image page's picture, window and depth.
     bool WriteImage(const char* path, const HandheldTexts& texts, std::string& error);

@@ -59,7 +59,7 @@ bool SamePixels(const CRasterImage& a, const CRasterImage& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const MemoryFile photo("photo.jpg");
     static const MemoryFile output("photo.prc");
-    platform::ScopedMessageSink sink([](const std::string&, const std::string&) {});
+    const platform::ScopedMessagePresenter quiet([](const platform::Message&) { return platform::MessageAnswer::Ok; });
     Fill(photo, data, size);
 
     CHandheldPicture::Settings settings;

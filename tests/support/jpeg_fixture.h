@@ -77,13 +77,14 @@ struct ShownMessage {
 class MessageRecorder {
   public:
     MessageRecorder()
-        : scope_([this](const std::string& text, const std::string& caption) {
-              messages.push_back({text, caption});
+        : scope_([this](const platform::Message& message) {
+              messages.push_back({message.text, message.caption});
+              return platform::MessageAnswer::Ok;
           }) {}
     std::vector<ShownMessage> messages;
 
   private:
-    platform::ScopedMessageSink scope_;
+    platform::ScopedMessagePresenter scope_;
 };
 
 }  // namespace testing_support

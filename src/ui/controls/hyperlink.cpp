@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/message_presenter.h"
 #include "platform/system_text.h"
 #include "ui/dialog.h"
 #include "ui/resource_ids.h"
@@ -209,15 +210,14 @@ int CHyperLink::RunCommand(const std::string& commandLine, int show) {
     return static_cast<int>(WinExec(commandLine.c_str(), static_cast<UINT>(show)));
 }
 
-int CHyperLink::ShowMessage(const std::string& text, const std::string& caption, UINT style) {
-    HWND hwnd = GetHwnd();
-    return MessageBoxW(hwnd ? GetParent(hwnd) : nullptr, platform::Utf8ToWide(text).c_str(),
-                       platform::Utf8ToWide(caption).c_str(), style);
-}
-
 void CHyperLink::ShowOpenError(int code) {
-    ShowMessage("Can't open link:\n\n" + hyperlink::OpenErrorText(code), hyperlink::ApplicationName(),
-                MB_ICONEXCLAMATION | MB_OK);
+    HWND hwnd = GetHwnd();
+    platform::Message message;
+    message.owner = hwnd ? GetParent(hwnd) : nullptr;
+    message.text = "Can't open link:\n\n" + hyperlink::OpenErrorText(code);
+    message.caption = hyperlink::ApplicationName();
+    message.icon = platform::MessageIcon::Exclamation;
+    platform::ShowMessage(message);
 }
 
 void CHyperLink::FitToText() {

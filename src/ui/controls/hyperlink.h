@@ -65,10 +65,10 @@ class CHyperLink : public CSubclassedControl {
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // What reaches the system, replaceable so that tests start no program and show no box.
+    // What reaches the system, replaceable so that tests start no program. The error box goes through
+    // platform::ShowMessage.
     virtual int Shell(const std::string& target, int show);
     virtual int RunCommand(const std::string& commandLine, int show);
-    virtual int ShowMessage(const std::string& text, const std::string& caption, UINT style);
 
   private:
     void FitToText();

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/message_presenter.h"
 #include "test_dialog_ids.h"
 #include "ui/dialog.h"
 
@@ -92,10 +93,16 @@ class TestLink : public CHyperLink {
         shows.push_back(show);
         return runResult;
     }
-    int ShowMessage(const std::string& text, const std::string& caption, UINT style) override {
-        boxes.push_back({text, caption, style});
-        return IDOK;
-    }
+
+  private:
+    // The link's error box, recorded instead of shown.
+    platform::ScopedMessagePresenter presenter_{[this](const platform::Message& message) {
+        EXPECT_EQ(message.owner, GetParent(GetHwnd()));
+        EXPECT_EQ(message.buttons, platform::MessageButtons::Ok);
+        const UINT style = message.icon == platform::MessageIcon::Exclamation ? MB_ICONEXCLAMATION : 0;
+        boxes.push_back({message.text, message.caption, style | MB_OK});
+        return platform::MessageAnswer::Ok;
+    }};
 };
 
 class LinkDialog : public CDialog {

@@ -140,13 +140,13 @@ TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     for (const auto& bytes : {testing_support::EncodeJpeg(16, 16, 1, grey),
                               testing_support::EncodeJpeg(16, 16, 1, grey, progressive)}) {
         Window().boxes.clear();
-        libraryMessages_.messages.clear();
+        libraryMessages_.clear();
         Window().LoadPicture(WriteFile("bomb.jpg", testing_support::WithFrameSize(bytes, 32767, 32767)));
-        ASSERT_EQ(libraryMessages_.messages.size(), 1u);
-        EXPECT_EQ(libraryMessages_.messages[0].text,
+        ASSERT_EQ(libraryMessages_.size(), 1u);
+        EXPECT_EQ(libraryMessages_[0].text,
                   "The picture is 32767 x 32767 pixels (1073.7 megapixels); photos of up to 160 megapixels can be "
                   "opened.");
-        EXPECT_EQ(libraryMessages_.messages[0].caption, "JPEG Library Error");
+        EXPECT_EQ(libraryMessages_[0].caption, "JPEG Library Error");
         ASSERT_EQ(Window().boxes.size(), 1u);
         ExpectErrorBox(Window().boxes[0], ids::kReadingError);
         EXPECT_FALSE(Window().GetLoadedPicture().IsValid());

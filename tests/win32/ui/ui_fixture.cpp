@@ -38,11 +38,6 @@ void DeleteOurSettings() {
 
 }  // namespace
 
-int TestMainDialog::ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-    boxes.push_back({owner, text, caption, style});
-    return answer;
-}
-
 bool TestMainDialog::AskOpenPath(const std::string& folder, std::string& path) {
     openFolders.push_back(folder);
     path = openPath;
@@ -156,6 +151,28 @@ void PumpMessages() {
         DispatchMessageA(&message);
     }
 }
+
+UiTest::UiTest()
+    : presenter_([this](const platform::Message& message) {
+          if (message.caption == "JPEG Library Error") {
+              libraryMessages_.push_back({message.text, message.caption});
+              return platform::MessageAnswer::Ok;
+          }
+          if (!dialog_) {
+              ADD_FAILURE() << "a box without a window: " << message.text;
+              return platform::MessageAnswer::Ok;
+          }
+          // The style a message box would be given, as the tests compare it.
+          UINT style = message.buttons == platform::MessageButtons::YesNo ? MB_YESNO : MB_OK;
+          if (message.icon == platform::MessageIcon::Error)
+              style |= MB_ICONERROR;
+          else if (message.icon == platform::MessageIcon::Exclamation)
+              style |= MB_ICONEXCLAMATION;
+          dialog_->boxes.push_back({static_cast<HWND>(message.owner), message.text, message.caption, style});
+          if (message.buttons == platform::MessageButtons::YesNo)
+              return dialog_->answer == IDYES ? platform::MessageAnswer::Yes : platform::MessageAnswer::No;
+          return platform::MessageAnswer::Ok;
+      }) {}
 
 void UiTest::SetUp() {
     DesktopFixture::SetUp();

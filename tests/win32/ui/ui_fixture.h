@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/raster_image.h"
+#include "platform/message_presenter.h"
 #include "native/hotsync/desktop_fixture.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
@@ -28,7 +29,8 @@ struct ShownBox {
     UINT style = 0;
 };
 
-// The main window with ShowMessage, AskOpenPath and AskSavePath answered by the test.
+// The main window with AskOpenPath and AskSavePath answered by the test, and the boxes of the window and its pages
+// (every message but the JPEG library's) recorded by the fixture's presenter.
 class TestMainDialog : public CMainDialog {
 public:
     std::vector<ShownBox> boxes;
@@ -40,7 +42,6 @@ public:
     int answer = IDOK;                       // what the person answers every box with
 
 protected:
-    int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT style) override;
     bool AskOpenPath(const std::string& folder, std::string& path) override;
     bool AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) override;
 };
@@ -97,8 +98,14 @@ protected:
     void Load(const std::string& path);
 
     testing_support::TempFolder folder_;
-    testing_support::MessageRecorder libraryMessages_;  // the JPEG library's own messages
     std::unique_ptr<TestMainDialog> dialog_;
+    std::vector<testing_support::ShownMessage> libraryMessages_;  // the JPEG library's own messages
+    // Every message of the program, recorded instead of shown: the library's in libraryMessages_, the rest in the
+    // window's boxes.
+    platform::ScopedMessagePresenter presenter_;
+
+public:
+    UiTest();
 };
 
 }  // namespace ui_testing

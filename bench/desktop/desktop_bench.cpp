@@ -98,7 +98,7 @@ double TimePerTrackbarStep(const std::string& photo, int steps) {
         return platform::MessageAnswer::Ok;
     });
     CMainDialog window;
-    if (!window.Create(nullptr))
+    if (!window.CreateModeless(nullptr))
         return -1;
     ShowWindow(window.GetHwnd(), SW_SHOW);
     window.LoadPicture(photo);

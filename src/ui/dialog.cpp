@@ -1,4 +1,4 @@
-// The dialog base: one procedure for every dialog, dispatching to the object stored at WM_INITDIALOG.
+// The dialog layers: one procedure for every dialog, dispatching to the object stored at WM_INITDIALOG.
 #include "ui/dialog.h"
 
 #include <exception>
@@ -8,7 +8,7 @@
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
 #include "ui/resource_ids.h"
-#include "ui/subclassed_control.h"
+#include "ui/controls/subclassed_control.h"
 
 namespace {
 
@@ -42,24 +42,15 @@ CDialog::~CDialog() {
     }
 }
 
-INT_PTR CDialog::DoModal(HWND parent) {
-    modal_ = true;
+INT_PTR CDialog::RunModal(HWND parent) {
     // Wide windows, so that their boxes hold text in any script.
     return DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
 bool CDialog::Create(HWND parent) {
-    modal_ = false;
     return CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent, DialogProc,
                               reinterpret_cast<LPARAM>(this)) != nullptr;
-}
-
-void CDialog::EndDialog(INT_PTR result) {
-    if (modal_)
-        ::EndDialog(hwnd_, result);
-    else
-        DestroyWindow(hwnd_);
 }
 
 std::string CDialog::GetItemText(int id) const {
@@ -81,25 +72,10 @@ void CDialog::EnableItem(int id, bool enable) const {
 }
 
 bool CDialog::OnCommand(int id, int code, HWND control) {
+    (void)id;
     (void)code;
     (void)control;
-    if (id == IDOK) {
-        OnOK();
-        return true;
-    }
-    if (id == IDCANCEL) {
-        OnCancel();
-        return true;
-    }
     return false;
-}
-
-void CDialog::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 bool CDialog::OnNotify(const NMHDR& header, LRESULT& result) {
@@ -203,4 +179,41 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         ReportException(hwnd, "an unexpected error");
     }
     return FALSE;
+}
+
+INT_PTR CModalDialog::DoModal(HWND parent) {
+    modal_ = true;
+    return RunModal(parent);
+}
+
+bool CModalDialog::CreateModeless(HWND parent) {
+    modal_ = false;
+    return Create(parent);
+}
+
+void CModalDialog::End(INT_PTR result) {
+    if (modal_)
+        ::EndDialog(GetHwnd(), result);
+    else
+        DestroyWindow(GetHwnd());
+}
+
+bool CModalDialog::OnCommand(int id, int code, HWND control) {
+    (void)code;
+    (void)control;
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+bool CChildPage::OnCommand(int id, int code, HWND control) {
+    (void)code;
+    (void)control;
+    return id == IDOK || id == IDCANCEL;
 }

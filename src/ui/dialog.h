@@ -1,6 +1,7 @@
-// CDialog: a dialog made from a template, owning its window, with the messages the pages use dispatched to
-// virtual handlers. One dialog procedure serves every dialog and catches every exception, so none crosses into
-// Windows.
+// The dialog layers: CDialog, a dialog made from a template, owning its window, with the messages the dialogs use
+// dispatched to virtual handlers; CModalDialog, a window of its own that runs modally and ends with a result; and
+// CChildPage, a page inside another dialog that can never end itself. One dialog procedure serves every dialog and
+// catches every exception, so none crosses into Windows.
 #pragma once
 
 #include <windows.h>
@@ -17,15 +18,6 @@ class CDialog {
     // Destroys the window if it still exists.
     virtual ~CDialog();
 
-    // Runs the dialog modally with parent as owner (none for a top-level window); returns the value given to
-    // EndDialog, or -1 when the dialog could not be made.
-    INT_PTR DoModal(HWND parent);
-    // Makes the dialog as a modeless window of parent (a child page when its template says WS_CHILD); false
-    // when it could not be made.
-    bool Create(HWND parent);
-    // Ends a modal dialog with result; destroys a modeless one.
-    void EndDialog(INT_PTR result);
-
     HWND GetHwnd() const { return hwnd_; }
     HWND GetItem(int id) const { return GetDlgItem(hwnd_, id); }
     // The control's text in UTF-8, whatever its length.
@@ -34,13 +26,16 @@ class CDialog {
     void EnableItem(int id, bool enable) const;
 
   protected:
+    // Makes the dialog as a modeless window of parent; false when it could not be made.
+    bool Create(HWND parent);
+    // Runs the dialog modally with parent as owner; the value given to ::EndDialog, or -1 when it was not made.
+    INT_PTR RunModal(HWND parent);
+
     // WM_INITDIALOG: true to let the dialog manager put the focus on the first control.
     virtual bool OnInitDialog() { return true; }
-    // WM_COMMAND: true when handled. The default sends IDOK and IDCANCEL to OnOK and OnCancel.
+    // WM_COMMAND: true when handled. IDOK (Enter outside a control that takes it) and IDCANCEL (Esc) are left to
+    // the layers below.
     virtual bool OnCommand(int id, int code, HWND control);
-    // Enter outside a control that takes it, and Esc: a modal dialog ends with IDOK or IDCANCEL.
-    virtual void OnOK();
-    virtual void OnCancel();
     // WM_NOTIFY: true when handled, with result as the message's answer.
     virtual bool OnNotify(const NMHDR& header, LRESULT& result);
     // WM_HSCROLL and WM_VSCROLL from a trackbar or scroll bar control (control is null for the window's own bars).
@@ -60,7 +55,42 @@ class CDialog {
 
     HWND hwnd_ = nullptr;
     int templateId_;
+};
+
+// A dialog that is a window of its own: run modally, it ends with a result on OK, Cancel or End.
+class CModalDialog : public CDialog {
+  public:
+    using CDialog::CDialog;
+
+    // Runs the dialog modally with parent as owner (none for a top-level window); returns the value given to End,
+    // or -1 when the dialog could not be made.
+    INT_PTR DoModal(HWND parent);
+    // Makes the dialog without its modal loop, for in-process tests and benchmarks that send it messages
+    // themselves; End then destroys it.
+    bool CreateModeless(HWND parent);
+    // Ends the modal loop with result; destroys a dialog made with CreateModeless.
+    void End(INT_PTR result);
+
+  protected:
+    // Sends IDOK and IDCANCEL to OnOK and OnCancel.
+    bool OnCommand(int id, int code, HWND control) override;
+    // Enter outside a control that takes it, and Esc: by default the dialog ends with IDOK or IDCANCEL.
+    virtual void OnOK() { End(IDOK); }
+    virtual void OnCancel() { End(IDCANCEL); }
+
+  private:
     bool modal_ = false;
+};
+
+// A page of another dialog (its template says WS_CHILD and DS_CONTROL): made inside its parent and destroyed with
+// it. Enter and Esc in a page do nothing, so a page never closes itself.
+class CChildPage : public CDialog {
+  public:
+    using CDialog::CDialog;
+    using CDialog::Create;
+
+  protected:
+    bool OnCommand(int id, int code, HWND control) override;
 };
 
 // The module that holds the program's dialogs, strings, icon and bitmaps.

@@ -27,7 +27,7 @@ void SetTrackbar(HWND trackbar, std::int32_t position) {
 
 }  // namespace
 
-CImagePage::CImagePage() : CDialog(ids::kImagePage) {}
+CImagePage::CImagePage() : CChildPage(ids::kImagePage) {}
 
 bool CImagePage::OnInitDialog() {
     FitPreviewFrame();
@@ -122,7 +122,7 @@ bool CImagePage::SetPicture(const CRasterImage* source) {
 
 bool CImagePage::OnCommand(int id, int code, HWND control) {
     if (code != BN_CLICKED)
-        return CDialog::OnCommand(id, code, control);
+        return CChildPage::OnCommand(id, code, control);
     switch (id) {
         case ids::kPalmPilot:
             mode_ = 1;
@@ -145,7 +145,7 @@ bool CImagePage::OnCommand(int id, int code, HWND control) {
             Reconvert();
             return true;
         default:
-            return CDialog::OnCommand(id, code, control);
+            return CChildPage::OnCommand(id, code, control);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "imaging/handheld_picture.h"
 #include "ui/dialog.h"
 
-class CImagePage : public CDialog {
+class CImagePage : public CChildPage {
   public:
     CImagePage();
 
@@ -30,8 +30,6 @@ class CImagePage : public CDialog {
   protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, HWND control) override;
-    void OnOK() override {}
-    void OnCancel() override {}
     bool OnHScroll(int code, int position, HWND control) override;
     bool OnVScroll(int code, int position, HWND control) override;
     bool OnPaint() override;

@@ -21,7 +21,7 @@ platform::MessageAnswer Ask(HWND owner, unsigned text, unsigned caption, platfor
 
 }  // namespace
 
-CInfoPage::CInfoPage() : CDialog(ids::kInfoPage) {}
+CInfoPage::CInfoPage() : CChildPage(ids::kInfoPage) {}
 
 bool CInfoPage::OnInitDialog() {
     SetItemText(ids::kCompanyText, LoadResourceString(ids::kCompanyName));
@@ -40,6 +40,8 @@ bool CInfoPage::OnInitDialog() {
     webLink_.SetTarget(site);
     mailLink_.SetTarget(LoadResourceString(ids::kMailTarget));
     pictureLink_.SetTarget(site);
+    for (CHyperLink* link : {&pictureLink_, &webLink_, &mailLink_})
+        link->SetMessageCaption(LoadResourceString(ids::kProgramCaption));
 
     UpdateConduitButtons();
     return true;
@@ -54,7 +56,7 @@ bool CInfoPage::OnCommand(int id, int code, HWND control) {
         OnUninstall();
         return true;
     }
-    return CDialog::OnCommand(id, code, control);
+    return CChildPage::OnCommand(id, code, control);
 }
 
 void CInfoPage::UpdateConduitButtons() {

@@ -7,7 +7,7 @@
 #include "ui/controls/hyperlink.h"
 #include "ui/dialog.h"
 
-class CInfoPage : public CDialog {
+class CInfoPage : public CChildPage {
   public:
     CInfoPage();
 
@@ -26,8 +26,6 @@ class CInfoPage : public CDialog {
   protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, HWND control) override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
   private:
     // Message boxes owned by the page, without an icon: caption 3 for errors, caption 19 for the rest.

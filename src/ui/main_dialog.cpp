@@ -107,11 +107,11 @@ std::string ProgramArgument(const std::string& commandLine) {
 }
 
 CMainDialog::CMainDialog(std::string commandLine)
-    : CDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {}
+    : CModalDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {}
 
 bool CMainDialog::OnInitDialog() {
-    for (CDialog* page :
-         {static_cast<CDialog*>(&imagePage_), static_cast<CDialog*>(&notePage_), static_cast<CDialog*>(&infoPage_)}) {
+    for (CChildPage* page : {static_cast<CChildPage*>(&imagePage_), static_cast<CChildPage*>(&notePage_),
+                             static_cast<CChildPage*>(&infoPage_)}) {
         page->Create(GetHwnd());
         // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
         EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
@@ -218,7 +218,7 @@ bool CMainDialog::OnCommand(int id, int code, HWND control) {
         return true;
     }
     if (code != BN_CLICKED)
-        return CDialog::OnCommand(id, code, control);
+        return CModalDialog::OnCommand(id, code, control);
     switch (id) {
         case ids::kOpen:
             OnOpen();
@@ -237,7 +237,7 @@ bool CMainDialog::OnCommand(int id, int code, HWND control) {
             confirmation_ = IsDlgButtonChecked(GetHwnd(), ids::kShowConfirmation) == BST_CHECKED ? 1 : 0;
             return true;
         default:
-            return CDialog::OnCommand(id, code, control);
+            return CModalDialog::OnCommand(id, code, control);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "ui/info_page.h"
 #include "ui/note_page.h"
 
-class CMainDialog : public CDialog {
+class CMainDialog : public CModalDialog {
   public:
     // commandLine: the text after the program's name in UTF-8, the path to load at start once one pair of quotes
     // around the whole is removed (ProgramArgument).

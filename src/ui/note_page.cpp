@@ -9,7 +9,7 @@
 #include "platform/system_text.h"
 #include "ui/resource_ids.h"
 
-CNotePage::CNotePage() : CDialog(ids::kNotePage) {}
+CNotePage::CNotePage() : CChildPage(ids::kNotePage) {}
 
 bool CNotePage::OnInitDialog() {
     SendMessageW(GetItem(ids::kNoteBox), EM_LIMITTEXT, kNoteLimit, 0);

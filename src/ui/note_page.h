@@ -5,7 +5,7 @@
 
 #include "ui/dialog.h"
 
-class CNotePage : public CDialog {
+class CNotePage : public CChildPage {
   public:
     static constexpr std::size_t kNoteLimit = 255;  // characters the box takes, a typed line break counting two
     // Bytes the note can take in UTF-8: 255 characters of three bytes, with the line feeds of 255 wraps.
@@ -23,7 +23,4 @@ class CNotePage : public CDialog {
 
   protected:
     bool OnInitDialog() override;
-    // Enter outside the box and Esc anywhere in the page do nothing: the page never closes itself.
-    void OnOK() override {}
-    void OnCancel() override {}
 };

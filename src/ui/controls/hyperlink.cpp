@@ -1,5 +1,5 @@
-// The hyperlink: attachment, its messages, the fit of the control to its text, and opening the target through
-// the shell or, failing that, the program registered for web pages.
+// The hyperlink: attachment, its messages, the fit of the control to its text, and the box when its target could
+// not be opened.
 #include "ui/controls/hyperlink.h"
 
 #include <commctrl.h>
@@ -10,15 +10,11 @@
 
 #include "platform/message_presenter.h"
 #include "platform/system_text.h"
-#include "ui/dialog.h"
-#include "ui/resource_ids.h"
 
 namespace {
 
 // The help program every Windows has carries the pointing-hand cursor under this number.
 constexpr int kHandCursorResource = 106;
-// A file type's name or an open command longer than this is not taken.
-constexpr DWORD kMaxValueLength = 1024;
 
 // The signed coordinates a mouse message or GetMessagePos packs into one value.
 POINT PackedPoint(DWORD packed) {
@@ -187,35 +183,23 @@ void CHyperLink::ActivateLink() {
 }
 
 int CHyperLink::OpenLinkTarget(const std::string& target, int show) {
-    const int shellResult = Shell(target, show);
-    if (shellResult > 32)
-        return shellResult;
-    // The shell could not do it: the program registered for web pages gets the target on its command line.
-    const std::optional<std::string> pageType = hyperlink::QueryDefaultValue(HKEY_CLASSES_ROOT, ".htm");
-    if (!pageType || pageType->empty())
-        return shellResult;
-    const std::optional<std::string> command =
-        hyperlink::QueryDefaultValue(HKEY_CLASSES_ROOT, *pageType + "\\shell\\open\\command");
-    if (!command)
-        return shellResult;
-    return RunCommand(hyperlink::AssociationCommandLine(*command, target), show);
+    return link_target::OpenLinkTarget(target, show, *this);
 }
 
 int CHyperLink::Shell(const std::string& target, int show) {
-    return static_cast<int>(
-        reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, show)));
+    return link_target::SystemLauncher().Shell(target, show);
 }
 
 int CHyperLink::RunCommand(const std::string& commandLine, int show) {
-    return static_cast<int>(WinExec(commandLine.c_str(), static_cast<UINT>(show)));
+    return link_target::SystemLauncher().RunCommand(commandLine, show);
 }
 
 void CHyperLink::ShowOpenError(int code) {
     HWND hwnd = GetHwnd();
     platform::Message message;
     message.owner = hwnd ? GetParent(hwnd) : nullptr;
-    message.text = "Can't open link:\n\n" + hyperlink::OpenErrorText(code);
-    message.caption = hyperlink::ApplicationName();
+    message.text = "Can't open link:\n\n" + link_target::OpenErrorText(code);
+    message.caption = caption_.empty() ? hyperlink::ModuleName() : caption_;
     message.icon = platform::MessageIcon::Exclamation;
     platform::ShowMessage(message);
 }
@@ -339,75 +323,10 @@ RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style) {
     return fitted;
 }
 
-std::string AssociationCommandLine(const std::string& command, const std::string& target) {
-    std::string::size_type cut = command.find("\"%1\"");
-    if (cut == std::string::npos)
-        cut = command.find("%1");
-    return command.substr(0, cut) + " " + target;
-}
-
-std::string OpenErrorText(int code) {
-    switch (code) {
-        case 0:
-            return "The operating system is out\nof memory or resources.";
-        case ERROR_FILE_NOT_FOUND:
-            return "The specified file was not found.";
-        case ERROR_PATH_NOT_FOUND:
-            return "The specified path was not found.";
-        case SE_ERR_ACCESSDENIED:
-            return "The operating system denied\naccess to the specified file.";
-        case SE_ERR_OOM:
-            return "There was not enough memory to complete the operation.";
-        case ERROR_BAD_FORMAT:
-            return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
-        case SE_ERR_SHARE:
-            return "A sharing violation occurred. ";
-        case SE_ERR_ASSOCINCOMPLETE:
-            return "The filename association is\nincomplete or invalid.";
-        case SE_ERR_DDETIMEOUT:
-            return "The DDE transaction could not\nbe completed because the request timed out.";
-        case SE_ERR_DDEFAIL:
-            return "The DDE transaction failed.";
-        case SE_ERR_DDEBUSY:
-            return "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
-        case SE_ERR_NOASSOC:
-            return "There is no application associated\nwith the given filename extension.";
-        case SE_ERR_DLLNOTFOUND:
-            return "The specified dynamic-link library was not found.";
-        default:
-            break;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "Unknown Error (%d) occurred.", code);
-    return text;
-}
-
-std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subkey) {
-    platform::ScopedRegKey key;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
-        return std::nullopt;
-    // Room for the longest text and its terminator, and one byte more for a terminator the stored value lacks.
-    char value[kMaxValueLength + 2] = {};
-    DWORD type = 0;
-    DWORD size = kMaxValueLength + 1;
-    if (RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        return std::nullopt;
-    value[size] = '\0';
-    std::string text(value);
-    if (text.size() > kMaxValueLength)
-        return std::nullopt;
-    return text;
-}
-
-std::string ApplicationName() {
-    std::string name = LoadResourceString(ids::kProgramCaption);
-    if (!name.empty())
-        return name;
+std::string ModuleName() {
     char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(ResourceModule(), path, MAX_PATH);
-    name.assign(path, length < MAX_PATH ? length : 0);
+    const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), path, MAX_PATH);
+    std::string name(path, length < MAX_PATH ? length : 0);
     const std::string::size_type slash = name.find_last_of("\\/");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);

@@ -1,18 +1,19 @@
 // CHyperLink: a static text or picture control of a dialog made into a link. The text is drawn in the link colour
 // with an underlined font, the pointer is a hand over it, a tooltip shows where it leads, and a click (or the
 // space bar while it has the focus) opens the target, a web address or a "mailto:" address, with the program
-// the system associates with it.
+// the system associates with it (link_target.h). It knows nothing of the dialogs around it.
 #pragma once
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/scoped_win.h"
-#include "ui/subclassed_control.h"
+#include "ui/controls/link_target.h"
+#include "ui/controls/subclassed_control.h"
 
-class CHyperLink : public CSubclassedControl {
+class CHyperLink : public CSubclassedControl, private link_target::Launcher {
   public:
     // Options.
     static constexpr DWORD kUnderline = 0x01;     // the link font is underlined
@@ -57,18 +58,22 @@ class CHyperLink : public CSubclassedControl {
     // Text colour by state, transparent background, and the null brush so the dialog's background shows through.
     HBRUSH OnReflectedColor(HDC dc) override;
 
+    // The caption of the box that says why a target could not be opened; empty (the default) is ModuleName().
+    void SetMessageCaption(std::string caption) { caption_ = std::move(caption); }
+
     // Opens the target; on failure beeps and tells the person why.
     void ActivateLink();
-    // Opens target with the program associated with it; the ShellExecute or WinExec result (above 32: success).
+    // Opens target with the program associated with it (link_target::OpenLinkTarget through this link's Shell
+    // and RunCommand); the ShellExecute or WinExec result (above 32: success).
     int OpenLinkTarget(const std::string& target, int show);
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // What reaches the system, replaceable so that tests start no program. The error box goes through
-    // platform::ShowMessage.
-    virtual int Shell(const std::string& target, int show);
-    virtual int RunCommand(const std::string& commandLine, int show);
+    // What reaches the system (link_target::SystemLauncher), replaceable so that tests start no program. The error
+    // box goes through platform::ShowMessage.
+    int Shell(const std::string& target, int show) override;
+    int RunCommand(const std::string& commandLine, int show) override;
 
   private:
     void FitToText();
@@ -86,6 +91,7 @@ class CHyperLink : public CSubclassedControl {
     bool visited_ = false;
     DWORD options_ = kDefaultOptions;
     std::string target_;
+    std::string caption_;
     HFONT originalFont_ = nullptr;  // the dialog's, not ours
     platform::ScopedFont linkFont_;
     platform::ScopedWindow tooltip_;
@@ -100,17 +106,7 @@ namespace hyperlink {
 // SS_RIGHT, SS_CENTERIMAGE).
 RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style);
 
-// The command line that opens target with an association's command: the command up to its "%1" placeholder
-// (quoted or not), then a blank and the target.
-std::string AssociationCommandLine(const std::string& command, const std::string& target);
-
-// What a failed ShellExecute or WinExec result means, for the person.
-std::string OpenErrorText(int code);
-
-// The unnamed value of root\subkey as text; nothing when the key or a string value is missing or too long.
-std::optional<std::string> QueryDefaultValue(HKEY root, const std::string& subkey);
-
-// The program's name from its string table, else the module's file name without extension.
-std::string ApplicationName();
+// The program's file name without its folder and extension: the error box's caption when the link was given none.
+std::string ModuleName();
 
 }  // namespace hyperlink

@@ -39,7 +39,7 @@ void SetDefaultValue(HKEY root, const std::string& subkey, const std::string& va
 class ScopedPageAssociation {
   public:
     explicit ScopedPageAssociation(const std::optional<std::string>& command) {
-        previous_ = hyperlink::QueryDefaultValue(HKEY_CLASSES_ROOT, ".htm");
+        previous_ = link_target::QueryDefaultValue(platform::RegistryRoot::ClassesRoot, ".htm");
         SetDefaultValue(HKEY_CLASSES_ROOT, ".htm", kType);
         if (command)
             SetDefaultValue(HKEY_CLASSES_ROOT, std::string(kType) + "\\shell\\open\\command", *command);
@@ -105,13 +105,10 @@ class TestLink : public CHyperLink {
     }};
 };
 
-class LinkDialog : public CDialog {
+// The links' dialog: a page, so Enter and Esc leave it open.
+class LinkDialog : public CChildPage {
   public:
-    LinkDialog() : CDialog(IDD_LINKS) {}
-
-  protected:
-    void OnOK() override {}
-    void OnCancel() override {}
+    LinkDialog() : CChildPage(IDD_LINKS) {}
 };
 
 std::string WindowText(HWND window) {
@@ -223,93 +220,8 @@ TEST(HyperLinkFit, RectangleByAlignment) {
     }
 }
 
-TEST(HyperLinkOpen, AssociationCommandLineCutsAtThePlaceholder) {
-    const struct {
-        const char* command;
-        const char* expected;
-    } cases[] = {
-        {"\"C:\\Browser\\b.exe\" \"%1\"", "\"C:\\Browser\\b.exe\"  T"},
-        {"b.exe %1", "b.exe  T"},
-        {"b.exe -nohome", "b.exe -nohome T"},
-        // The quoted placeholder wins over an earlier bare one.
-        {"b.exe %1 \"%1\"", "b.exe %1  T"},
-        {"", " T"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(hyperlink::AssociationCommandLine(c.command, "T"), c.expected) << c.command;
-}
-
-TEST(HyperLinkOpen, ErrorTextByCode) {
-    const struct {
-        int code;
-        const char* text;
-    } cases[] = {
-        {0, "The operating system is out\nof memory or resources."},
-        {2, "The specified file was not found."},
-        {3, "The specified path was not found."},
-        {5, "The operating system denied\naccess to the specified file."},
-        {8, "There was not enough memory to complete the operation."},
-        {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
-        {26, "A sharing violation occurred. "},
-        {27, "The filename association is\nincomplete or invalid."},
-        {28, "The DDE transaction could not\nbe completed because the request timed out."},
-        {29, "The DDE transaction failed."},
-        {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
-        {31, "There is no application associated\nwith the given filename extension."},
-        {32, "The specified dynamic-link library was not found."},
-        {4, "Unknown Error (4) occurred."},
-        {-1, "Unknown Error (-1) occurred."},
-        {33, "Unknown Error (33) occurred."},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(hyperlink::OpenErrorText(c.code), c.text) << c.code;
-}
-
-TEST(HyperLinkOpen, QueryDefaultValue) {
-    const std::string base = "Software\\Tavirel Tests\\Hyperlink";
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    const UniqueKey key(raw, RegCloseKey);
-    const auto set = [&](const char* subkey, DWORD type, const void* data, DWORD size) {
-        HKEY rawChild = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(key.get(), subkey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &rawChild, nullptr),
-                  ERROR_SUCCESS);
-        const UniqueKey child(rawChild, RegCloseKey);
-        if (data) {
-            ASSERT_EQ(RegSetValueExA(child.get(), nullptr, 0, type, static_cast<const BYTE*>(data), size),
-                      ERROR_SUCCESS);
-        }
-    };
-    const std::string fits(1024, 'f');
-    const std::string tooLong(1025, 'x');
-    const std::string unterminatedTooLong(1025, 'u');
-    const DWORD number = 7;
-    set("text", REG_SZ, "htmlfile", 9);
-    set("unterminated", REG_SZ, "open", 4);
-    set("fits", REG_SZ, fits.c_str(), static_cast<DWORD>(fits.size() + 1));
-    set("too long", REG_SZ, tooLong.c_str(), static_cast<DWORD>(tooLong.size() + 1));
-    set("unterminated too long", REG_SZ, unterminatedTooLong.c_str(), static_cast<DWORD>(unterminatedTooLong.size()));
-    set("number", REG_DWORD, &number, sizeof number);
-    set("no value", REG_SZ, nullptr, 0);
-
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\text"), "htmlfile");
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\unterminated"), "open");
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\fits"), fits);
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\too long"), std::nullopt);
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\unterminated too long"), std::nullopt);
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\number"), std::nullopt);
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\no value"), std::nullopt);
-    EXPECT_EQ(hyperlink::QueryDefaultValue(HKEY_CURRENT_USER, base + "\\missing"), std::nullopt);
-
-    for (const char* subkey :
-         {"text", "unterminated", "fits", "too long", "unterminated too long", "number", "no value"})
-        RegDeleteKeyA(key.get(), subkey);
-}
-
-TEST(HyperLinkOpen, ApplicationNameFallsBackToTheModuleName) {
-    // The test program has no string table.
-    EXPECT_EQ(hyperlink::ApplicationName(), "controls_tests");
+TEST(HyperLinkOpen, ModuleNameIsTheProgramsFileNameWithoutItsExtension) {
+    EXPECT_EQ(hyperlink::ModuleName(), "controls_tests");
 }
 
 // --- Attachment -----------------------------------------------------------------------------------------------

@@ -4,12 +4,13 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "handheld_file/image_file_layout.h"
 #include "settings/registry_paths.h"
 #include "support/users_dat_builder.h"
+#include "ui/controls/subclassed_control.h"
 #include "ui/resource_ids.h"
-#include "ui/subclassed_control.h"
 #include "win32/ui/ui_fixture.h"
 
 namespace ui_testing {
@@ -445,6 +446,41 @@ TEST_F(MainDialogTest, ASubclassedStaticAnswersTheColourRequestItsPageReflects) 
     ASSERT_TRUE(coloured.Attach(label));
     CloseWindow();
     EXPECT_EQ(coloured.GetHwnd(), nullptr);
+}
+
+// A page of the main window whose command handler throws, as a failing command would.
+class ThrowingPage : public CChildPage {
+  public:
+    ThrowingPage() : CChildPage(ids::kNotePage) {}
+
+  protected:
+    bool OnCommand(int id, int code, HWND control) override {
+        if (id == ids::kNoteBox)
+            throw std::runtime_error("no room left");
+        return CChildPage::OnCommand(id, code, control);
+    }
+};
+
+// The dialog procedure stops the exception and tells the person under the string table's error caption; Enter and
+// Esc in a page leave it, and the window, open, while Esc in the main window ends it.
+TEST_F(MainDialogTest, AFailedCommandIsReportedAndPagesNeverEndThemselves) {
+    ThrowingPage page;
+    ASSERT_TRUE(page.Create(Window().GetHwnd()));
+    SendMessageA(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(ids::kNoteBox, EN_CHANGE), 0);
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].text, "The command could not be completed: no room left");
+    EXPECT_EQ(Window().boxes[0].caption, Text(ids::kErrorCaption));
+    EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Window().boxes[0].owner, page.GetHwnd());
+
+    for (int command : {IDOK, IDCANCEL})
+        SendMessageA(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+    SendMessageA(Window().GetHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(IsWindow(page.GetHwnd()));
+    EXPECT_TRUE(IsWindow(Window().GetHwnd()));
+
+    SendMessageA(Window().GetHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(Window().GetHwnd(), nullptr);
 }
 
 }  // namespace

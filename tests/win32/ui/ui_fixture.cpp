@@ -191,7 +191,7 @@ void UiTest::TearDown() {
 
 TestMainDialog& UiTest::OpenWindow() {
     dialog_ = std::make_unique<TestMainDialog>();
-    EXPECT_TRUE(dialog_->Create(nullptr));
+    EXPECT_TRUE(dialog_->CreateModeless(nullptr));
     EXPECT_NE(dialog_->GetHwnd(), nullptr);
     return *dialog_;
 }

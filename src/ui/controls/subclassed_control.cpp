@@ -1,5 +1,5 @@
 // Subclassing: the control's own procedure kept, ours put in front of it, the object found by a window property.
-#include "ui/subclassed_control.h"
+#include "ui/controls/subclassed_control.h"
 
 namespace {
 

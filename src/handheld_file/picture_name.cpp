@@ -2,6 +2,7 @@
 #include "handheld_file/picture_name.h"
 
 #include "handheld_file/handheld_text.h"
+#include "platform/path_tail.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ std::string LowerText(const std::string& text) {
 }  // namespace
 
 PictureName SplitPictureName(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t start = platform::FileNameStart(path);
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < start)
         return {LowerText(path.substr(start)), {}};

@@ -8,9 +8,9 @@ struct PictureName {
     std::string extension;  // from that dot on, dot included, lower-cased; empty without a dot
 };
 
-// Splits path (UTF-8) after its last '\' or '/' and at the last dot of what follows. The file name's letters of
-// Latin-1, Latin Extended-A, Greek and Cyrillic are lower-cased by one fixed table (the same on every system),
-// the extension's ASCII letters only; bytes that are no UTF-8 pass unchanged.
+// Splits path (UTF-8) where its file name starts (platform::FileNameStart) and at the last dot of what follows.
+// The file name's letters of Latin-1, Latin Extended-A, Greek and Cyrillic are lower-cased by one fixed table (the
+// same on every system), the extension's ASCII letters only; bytes that are no UTF-8 pass unchanged.
 PictureName SplitPictureName(const std::string& path);
 
 // True for exactly ".jpg" or ".jpeg" (an extension as SplitPictureName gives it, already lower-cased).

@@ -4,12 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/path_tail.h"
+
 // What joins folder names in the paths the desktop sync software's folders are built from.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+inline constexpr char kPathSeparator = platform::kPathSeparator;
 
 // A text that does not fit is refused, never cut: a cut path would name another file.
 class CFilePath {

@@ -6,6 +6,7 @@
 
 #include "hotsync/disk_file.h"
 #include "platform/file_handle.h"
+#include "platform/path_tail.h"
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
@@ -315,13 +316,8 @@ int CHotSyncUserList::CopyToInstall(std::int16_t index, const char* sourcePath) 
     if (sourcePath == nullptr)
         return 1;
     // The destination keeps the source's name and extension; its folder is dropped.
-    std::string source = sourcePath;
-#ifdef _WIN32
-    std::size_t cut = source.find_last_of("\\/:");
-#else
-    std::size_t cut = source.find_last_of('/');
-#endif
-    std::string fileName = cut == std::string::npos ? source : source.substr(cut + 1);
+    const std::string source = sourcePath;
+    const std::string fileName = platform::FileNameOf(source);
     std::array<char, kPathCapacity> folder{};
     int result = GetInstallFolderPath(index, folder.data(), folder.size());
     if (result != 0)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_presenter.h"
+#include "platform/path_tail.h"
 #include "platform/system_text.h"
 
 namespace {
@@ -326,10 +327,7 @@ RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style) {
 std::string ModuleName() {
     char path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), path, MAX_PATH);
-    std::string name(path, length < MAX_PATH ? length : 0);
-    const std::string::size_type slash = name.find_last_of("\\/");
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
+    std::string name = platform::FileNameOf(std::string(path, length < MAX_PATH ? length : 0));
     const std::string::size_type dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_tail.h"
+
 namespace {
 
 TEST(PictureName, SplitsTheLastComponentAtItsLastDot) {
@@ -40,6 +42,16 @@ TEST(PictureName, SplitsTheLastComponentAtItsLastDot) {
         EXPECT_EQ(IsJpegExtension(name.extension), c.jpeg) << c.path;
         EXPECT_EQ(PictureTitle(c.path), c.file_name) << c.path;
     }
+}
+
+// The one path-tail rule: either slash everywhere, and a drive's colon only on Windows.
+TEST(PictureName, TheFileNameStartsAfterTheLastSeparatorOrADrive) {
+    const bool windows = platform::kPathSeparator == '\\';
+    EXPECT_EQ(platform::FileNameOf("C:photo.jpg"), windows ? "photo.jpg" : "C:photo.jpg");
+    EXPECT_EQ(PictureTitle("C:Photo.jpg"), windows ? "photo" : "c:photo");
+    EXPECT_EQ(platform::FileNameOf("dir/a:b.jpg"), "a:b.jpg");
+    EXPECT_EQ(platform::FileNameOf("C:\\"), "");
+    EXPECT_EQ(platform::FileNameStart("x"), 0u);
 }
 
 TEST(PictureName, JpegExtensionIsComparedExactly) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/scoped_win.h"
+#include "resources/resource_numbers.h"
 
 // What the conduit is registered as.
 inline constexpr char kConduitCreator[] = "Qrth";
@@ -23,9 +24,9 @@ inline constexpr int kConduitInstallType = 0;
 inline constexpr std::int16_t kLowestConduitManagerVersion = 2;
 // CmInstallCreator's answer when the creator is registered already; counts as success.
 inline constexpr long kCreatorAlreadyRegistered = -1005;
-// The program's own resource holding the conduit library: type "DLL", number 139.
+// The program's own resource holding the conduit library: type "DLL", its number shared with the .rc files.
 inline constexpr char kConduitResourceType[] = "DLL";
-inline constexpr int kConduitResourceNumber = 139;
+inline constexpr int kConduitResourceNumber = IDR_CONDUIT_LIBRARY;
 inline constexpr char kConduitManagerFile[] = "CondMgr.dll";
 
 // The Information page's check when it starts. The page shows:

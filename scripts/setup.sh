@@ -25,6 +25,8 @@ PACKAGES=(
     imagemagick
     # libFuzzer's runtime is only a recommendation of clang; machines set to skip recommendations need it named.
     clang libclang-rt-dev
+    # scripts/test.sh checks every source against .clang-format.
+    clang-format
     dpkg-dev
     # The native install test renders the manual page; release packaging zips, builds the setup program and the
     # Debian package (cpack runs dpkg-shlibdeps from dpkg-dev), which lintian checks.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: set-up, then the native suite, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# Every test: set-up, the source formatting check, then the native suite, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the Windows suite under Wine, the release packages (scripts/package.sh, their contents, and the release setup
 # program under Wine), and each fuzz target for a bounded time (FUZZ_SECONDS, default 30).
 # Exits non-zero on any failure; the last line is "N passed, N failed" over all of it.
@@ -23,6 +23,24 @@ bash scripts/setup.sh || {
     exit 1
 }
 mkdir -p "$LOGS"
+
+# Every C++ source and header of the repository against .clang-format: one result, failed when any file would
+# change, with the files named.
+run_format() {
+    echo "==== format: clang-format --dry-run"
+    local log="$LOGS/format.log" files
+    mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+    if clang-format --dry-run --Werror "${files[@]}" >"$log" 2>&1; then
+        passed=$((passed + 1))
+        note format "${#files[@]} files as .clang-format wants them"
+        return
+    fi
+    failed=$((failed + 1))
+    local differing
+    differing=$(grep -oE '^[^:]+\.(cpp|h):' "$log" | sort -u | tr -d ':')
+    printf '%s\n' "$differing"
+    note format "FAILED: $(wc -l <<<"$differing") file(s) differ from .clang-format (log: $log)"
+}
 
 # configure, build and ctest one preset; a suite that does not build counts as one failure.
 run_suite() {
@@ -144,6 +162,7 @@ run_fuzz() {
 }
 
 start=$SECONDS
+run_format
 run_suite native
 run_suite sanitize
 run_suite win32

@@ -1,3 +1,4 @@
+// CDiskFile over the platform's file calls: one open at a time, shared with no other program.
 #include "hotsync/disk_file.h"
 
 CDiskFile::CDiskFile(const CFilePath& path) : path_(path) {}

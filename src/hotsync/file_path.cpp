@@ -1,3 +1,4 @@
+// CFilePath: the fixed buffer, filled only with a text that fits.
 #include "hotsync/file_path.h"
 
 #include <cstring>

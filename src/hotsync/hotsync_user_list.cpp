@@ -1,3 +1,4 @@
+// The users.dat walk, each user's folders under the Core folder, and queuing a file for a user's next HotSync.
 #include "hotsync/hotsync_user_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The temporary file's name from a title: characters Windows refuses and its device names made harmless.
 #include "hotsync/safe_file_name.h"
 
 #include <array>

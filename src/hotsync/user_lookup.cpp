@@ -1,3 +1,4 @@
+// Naming a desktop user on the command line: by name or index, the listing, and why a list is unusable.
 #include "hotsync/user_lookup.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-// Without a window system a message goes to standard error and a question is answered No, as nobody is there to say Yes.
+// Without a window system a message goes to standard error, and a question is answered No: nobody can say Yes.
 #include "platform/message_presenter.h"
 
 #include <cstdio>

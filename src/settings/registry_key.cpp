@@ -1,3 +1,4 @@
+// CRegistryKey over the registry store: every read checks type and size before it touches the caller's buffer.
 #include "settings/registry_key.h"
 
 #include <cstring>

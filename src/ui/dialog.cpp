@@ -7,8 +7,8 @@
 #include "platform/message_presenter.h"
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
-#include "ui/resource_ids.h"
 #include "ui/controls/subclassed_control.h"
+#include "ui/resource_ids.h"
 
 namespace {
 

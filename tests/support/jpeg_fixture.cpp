@@ -1,3 +1,4 @@
+// JPEG files for tests, made with libjpeg's own compressor, and the recorder of shown messages.
 #include "support/jpeg_fixture.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// TempFolder: a uniquely named folder made at the start of a scope and removed with its contents at its end.
 #include "support/temp_folder.h"
 
 #include <atomic>

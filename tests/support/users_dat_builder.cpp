@@ -1,3 +1,4 @@
+// UsersDatBuilder: the bytes of a users.dat, header and records, as the desktop sync software lays them out.
 #include "support/users_dat_builder.h"
 
 namespace testing_support {

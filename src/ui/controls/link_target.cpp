@@ -14,18 +14,18 @@ constexpr std::uint32_t kQueryValue = 0x0001;
 // The results of ShellExecute and WinExec that have a text of their own.
 enum OpenError : int {
     kOutOfResources = 0,
-    kFileNotFound = 2,     // ERROR_FILE_NOT_FOUND
-    kPathNotFound = 3,     // ERROR_PATH_NOT_FOUND
-    kAccessDenied = 5,     // SE_ERR_ACCESSDENIED
-    kOutOfMemory = 8,      // SE_ERR_OOM
-    kBadFormat = 11,       // ERROR_BAD_FORMAT
-    kShare = 26,           // SE_ERR_SHARE
-    kAssocIncomplete = 27, // SE_ERR_ASSOCINCOMPLETE
-    kDdeTimeout = 28,      // SE_ERR_DDETIMEOUT
-    kDdeFail = 29,         // SE_ERR_DDEFAIL
-    kDdeBusy = 30,         // SE_ERR_DDEBUSY
-    kNoAssoc = 31,         // SE_ERR_NOASSOC
-    kDllNotFound = 32,     // SE_ERR_DLLNOTFOUND
+    kFileNotFound = 2,      // ERROR_FILE_NOT_FOUND
+    kPathNotFound = 3,      // ERROR_PATH_NOT_FOUND
+    kAccessDenied = 5,      // SE_ERR_ACCESSDENIED
+    kOutOfMemory = 8,       // SE_ERR_OOM
+    kBadFormat = 11,        // ERROR_BAD_FORMAT
+    kShare = 26,            // SE_ERR_SHARE
+    kAssocIncomplete = 27,  // SE_ERR_ASSOCINCOMPLETE
+    kDdeTimeout = 28,       // SE_ERR_DDETIMEOUT
+    kDdeFail = 29,          // SE_ERR_DDEFAIL
+    kDdeBusy = 30,          // SE_ERR_DDEBUSY
+    kNoAssoc = 31,          // SE_ERR_NOASSOC
+    kDllNotFound = 32,      // SE_ERR_DLLNOTFOUND
 };
 
 }  // namespace

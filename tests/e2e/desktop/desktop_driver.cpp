@@ -1,3 +1,4 @@
+// The driver's calls: programs started under Wine, their windows found, controls read and set from outside.
 #include "desktop_driver.h"
 
 #include <commctrl.h>

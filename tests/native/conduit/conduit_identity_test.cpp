@@ -1,3 +1,4 @@
+// The conduit's answers to the HotSync Manager: its name, its information block and the configure choices.
 #include "conduit/conduit_identity.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The conduit's photo file reader: resource offsets, the name field, malformed layouts and whole-file loads.
 #include "conduit/photo_file.h"
 
 #include "conduit/conduit_records.h"

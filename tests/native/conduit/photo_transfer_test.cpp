@@ -1,3 +1,4 @@
+// The photo transfer against a recording host: what is logged, registered, fetched and written, in which order.
 #include "conduit/photo_transfer.h"
 
 #include <gtest/gtest.h>

@@ -53,7 +53,8 @@ class ScopedPageAssociation {
         if (previous_) {
             SetDefaultText(RegistryRoot::ClassesRoot, ".htm", *previous_);
         } else {
-            const platform::RegistryHandle key = platform::OpenRegistryKey(root, ".htm", platform::kKeyAllAccess, false);
+            const platform::RegistryHandle key =
+                platform::OpenRegistryKey(root, ".htm", platform::kKeyAllAccess, false);
             if (key != platform::kNoRegistryKey) {
                 platform::DeleteRegistryValue(key, nullptr);
                 platform::CloseRegistryKey(key);

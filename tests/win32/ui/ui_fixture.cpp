@@ -1,3 +1,4 @@
+// The window tests' shared parts: the recording presenter, the registry clean-up, and the messages of clicks and drops.
 #include "win32/ui/ui_fixture.h"
 
 #include <windows.h>

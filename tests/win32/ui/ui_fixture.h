@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "imaging/raster_image.h"
-#include "platform/message_presenter.h"
 #include "native/hotsync/desktop_fixture.h"
+#include "platform/message_presenter.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 #include "ui/main_dialog.h"
@@ -32,7 +32,7 @@ struct ShownBox {
 // The main window with AskOpenPath and AskSavePath answered by the test, and the boxes of the window and its pages
 // (every message but the JPEG library's) recorded by the fixture's presenter.
 class TestMainDialog : public CMainDialog {
-public:
+  public:
     std::vector<ShownBox> boxes;
     std::vector<std::string> proposedNames;  // what each Save proposed
     std::vector<std::string> openFolders;    // where each Open started
@@ -41,7 +41,7 @@ public:
     std::string openPath;                    // the answer to Open's question; empty: the person cancels
     int answer = IDOK;                       // what the person answers every box with
 
-protected:
+  protected:
     bool AskOpenPath(const std::string& folder, std::string& path) override;
     bool AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) override;
 };
@@ -77,7 +77,7 @@ void DropFiles(HWND window, const std::vector<std::string>& paths);
 void PumpMessages();
 
 class UiTest : public testing_support::DesktopFixture {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -104,7 +104,7 @@ protected:
     // window's boxes.
     platform::ScopedMessagePresenter presenter_;
 
-public:
+  public:
     UiTest();
 };
 

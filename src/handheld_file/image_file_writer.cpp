@@ -27,6 +27,75 @@ void PutEntry(std::uint8_t* at, std::uint32_t type, std::uint16_t id, std::uint3
     PutBig32(at + 6, offset);
 }
 
+// The header area: the database header, named by the title (its blanks made '_'), and the list of the three
+// resources, the bitmap's placed after a note resource of note_size bytes.
+std::array<std::uint8_t, kHeaderAreaSize> DatabaseHeader(const std::string& title, std::size_t note_size) {
+    std::array<std::uint8_t, kHeaderAreaSize> header{};
+    std::array<char, kNameFieldSize> name{};
+    std::memcpy(name.data(), title.c_str(), BoundedLength(title, kNameMaxLength));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::memcpy(header.data() + kNameOffset, name.data(), name.size());
+    PutBig16(&header[kAttributesOffset], kAttributes);
+    PutBig16(&header[kVersionOffset], kVersion);
+    PutBig32(&header[kCreationDateOffset], kCreationDate);
+    PutBig32(&header[kModificationDateOffset], kModificationDate);
+    PutBig32(&header[kTypeOffset], kDatabaseType);
+    PutBig32(&header[kCreatorOffset], kCreator);
+    PutBig16(&header[kResourceCountOffset], kResourceCount);
+
+    std::uint8_t* entry = &header[kResourceListOffset];
+    PutEntry(entry, kPrefType, kPrefResourceId, kPrefOffset);
+    PutEntry(entry + kResourceEntrySize, kNoteType, kNoteResourceId, kNoteOffset);
+    PutEntry(entry + 2 * kResourceEntrySize, kBitmapType, kBitmapResourceId,
+             static_cast<std::uint32_t>(kNoteOffset + note_size));
+    return header;
+}
+
+// The preferences resource: its first word and the stored length of a note of note_length bytes.
+std::array<std::uint8_t, kPrefSize> PrefResource(std::size_t note_length) {
+    std::array<std::uint8_t, kPrefSize> pref{};
+    PutBig32(&pref[0], kPrefFirstWord);
+    PutBig32(&pref[8], NoteStoredLength(note_length));
+    return pref;
+}
+
+// The bitmap resource's header: the window's size, the flags, the bytes of a row and the depth.
+std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int16_t depth) {
+    std::array<std::uint8_t, kBitmapHeaderSize> bitmap{};
+    PutBig32(&bitmap[8], kPictureSide);
+    PutBig32(&bitmap[12], kPictureSide);
+    PutBig32(&bitmap[16], kBitmapFlags);
+    PutBig32(&bitmap[24], static_cast<std::uint32_t>(RowBytes(depth)));
+    bitmap[28] = static_cast<std::uint8_t>(depth);
+    return bitmap;
+}
+
+// The file being written; a failed open or write leaves its reason, naming the path, in error.
+class OutputFile {
+  public:
+    OutputFile(const char* path, std::string& error)
+        : path_(path), error_(error), file_(platform::CreateFileForWriting(path)) {
+        if (!file_.IsOpen())
+            error_ = CannotWrite(path_, platform::LastErrorText());
+    }
+    bool IsOpen() const { return file_.IsOpen(); }
+    bool Write(const void* bytes, std::size_t count) {
+        if (platform::WriteToFile(file_.Get(), bytes, static_cast<std::uint32_t>(count)))
+            return true;
+        error_ = CannotWrite(path_, platform::LastErrorText());
+        return false;
+    }
+    template <std::size_t N>
+    bool Write(const std::array<std::uint8_t, N>& bytes) {
+        return Write(bytes.data(), bytes.size());
+    }
+
+  private:
+    const char* path_;
+    std::string& error_;
+    platform::ScopedFile file_;
+};
+
 }  // namespace
 
 std::string CheckWindow(const CRasterImage& converted, std::int32_t pan_x, std::int32_t pan_y, std::int16_t depth) {
@@ -81,48 +150,17 @@ bool WriteImageFile(const char* path,
                     std::int32_t pan_x,
                     std::int32_t pan_y,
                     std::string& error) {
-    platform::ScopedFile file(platform::CreateFileForWriting(path));
-    if (!file.IsOpen()) {
-        error = CannotWrite(path, platform::LastErrorText());
+    OutputFile file(path, error);
+    if (!file.IsOpen())
         return false;
-    }
-    auto write = [&](const void* bytes, std::size_t count) {
-        if (platform::WriteToFile(file.Get(), bytes, static_cast<std::uint32_t>(count)))
-            return true;
-        error = CannotWrite(path, platform::LastErrorText());
-        return false;
-    };
 
-    std::array<std::uint8_t, kHeaderAreaSize> header{};
-    std::array<char, kNameFieldSize> name{};
-    std::memcpy(name.data(), title.c_str(), BoundedLength(title, kNameMaxLength));
-    std::replace(name.begin(), name.end(), ' ', '_');
-    std::memcpy(header.data() + kNameOffset, name.data(), name.size());
-    PutBig16(&header[kAttributesOffset], kAttributes);
-    PutBig16(&header[kVersionOffset], kVersion);
-    PutBig32(&header[kCreationDateOffset], kCreationDate);
-    PutBig32(&header[kModificationDateOffset], kModificationDate);
-    PutBig32(&header[kTypeOffset], kDatabaseType);
-    PutBig32(&header[kCreatorOffset], kCreator);
-    PutBig16(&header[kResourceCountOffset], kResourceCount);
-
-    std::array<std::uint8_t, kNoteBufferSize> note_buffer{};
+    // The header with the three resources' list, the preferences, then the note padded to its resource size.
     const std::size_t note_length = BoundedLength(note, kNoteMaxLength);
+    std::array<std::uint8_t, kNoteBufferSize> note_buffer{};
     std::memcpy(note_buffer.data(), note.c_str(), note_length);
     const std::size_t note_size = NoteResourceSize(note_length);
-
-    std::array<std::uint8_t, kPrefSize> pref{};
-    PutBig32(&pref[0], kPrefFirstWord);
-    PutBig32(&pref[8], NoteStoredLength(note_length));
-
-    std::uint8_t* entry = &header[kResourceListOffset];
-    PutEntry(entry, kPrefType, kPrefResourceId, kPrefOffset);
-    PutEntry(entry + kResourceEntrySize, kNoteType, kNoteResourceId, kNoteOffset);
-    PutEntry(entry + 2 * kResourceEntrySize, kBitmapType, kBitmapResourceId,
-             static_cast<std::uint32_t>(kNoteOffset + note_size));
-
-    if (!write(header.data(), header.size()) || !write(pref.data(), pref.size()) ||
-        !write(note_buffer.data(), note_size)) {
+    if (!file.Write(DatabaseHeader(title, note_size)) || !file.Write(PrefResource(note_length)) ||
+        !file.Write(note_buffer.data(), note_size)) {
         return false;
     }
 
@@ -132,23 +170,17 @@ bool WriteImageFile(const char* path,
         error = CannotWrite(path, reason);
         return false;
     }
+
+    // The 160 x 160 window packed at the depth, after the bitmap's own header.
     CRasterImage pixels;
     if (!pixels.Create(kPictureSide, kPictureSide, kDepth16Levels)) {
         error = CannotWrite(path, "no memory for the picture's pixels");
         return false;
     }
-
-    std::array<std::uint8_t, kBitmapHeaderSize> bitmap{};
-    PutBig32(&bitmap[8], kPictureSide);
-    PutBig32(&bitmap[12], kPictureSide);
-    PutBig32(&bitmap[16], kBitmapFlags);
-    PutBig32(&bitmap[24], static_cast<std::uint32_t>(RowBytes(depth)));
-    bitmap[28] = static_cast<std::uint8_t>(depth);
-
     const std::size_t capacity = static_cast<std::size_t>(pixels.GetHeight()) * pixels.GetStride();
     if (!PackWindow(converted, pan_x, pan_y, depth, pixels.GetBits(), capacity)) {
         error = CannotWrite(path, "the picture cannot be packed");
         return false;
     }
-    return write(bitmap.data(), bitmap.size()) && write(pixels.GetBits(), PixelDataSize(depth));
+    return file.Write(BitmapHeader(depth)) && file.Write(pixels.GetBits(), PixelDataSize(depth));
 }

@@ -1,0 +1,65 @@
+// The inverse-DCT hook of the streaming load, on the JPEG library this build links: it must be taken, since it is
+// worth a tenth to a quarter of a baseline 4:2:0 load, and a library whose internal layout the hook does not know
+// would silently turn it off while every picture stayed right.
+#include "imaging/sampled_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/jpeg_fixture.h"
+
+namespace {
+
+// The picture's grey rows as the library gives them, with the hook set to sample only pixel (0, 0) when skip is
+// true; hooked says whether SkipUnsampledBlocks took the decoder.
+std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file, int side, bool skip, bool& hooked) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    // One line of one element: stored pixel (0, 0). The hook reads only the axes.
+    const sampled_decode::SampledAxis one(side, 1, false);
+    const sampled_decode::Sampling sampling{one, one, nullptr, 0, 0};
+    hooked = skip && sampled_decode::SkipUnsampledBlocks(&cinfo, sampling);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return pixels;
+}
+
+TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
+    constexpr int kSide = 128;
+    const std::vector<std::uint8_t> file = testing_support::EncodeJpeg(
+        kSide, kSide, 1,
+        [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF); });
+    bool hooked = false;
+    const std::vector<std::uint8_t> whole = Decode(file, kSide, false, hooked);
+    const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, hooked);
+    ASSERT_TRUE(hooked) << "SkipUnsampledBlocks refused this library's decoder: the streaming load does every block";
+
+    // The sampled pixel's block is the library's own; the last block, which no sample needs, was never transformed
+    // and comes out flat grey, where the whole decode has the pattern.
+    EXPECT_EQ(sampled[0], whole[0]);
+    bool flat = true;
+    bool patterned = false;
+    for (int y = kSide - 8; y < kSide; ++y) {
+        for (int x = kSide - 8; x < kSide; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * kSide + x;
+            flat = flat && sampled[at] == 128;
+            patterned = patterned || whole[at] != 128;
+        }
+    }
+    EXPECT_TRUE(flat);
+    EXPECT_TRUE(patterned);
+}
+
+}  // namespace

@@ -7,7 +7,7 @@ std::size_t FileNameStart(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     std::size_t start = separator == std::string::npos ? 0 : separator + 1;
     // A drive-relative path names its file right after the colon.
-    if (kPathSeparator == '\\' && start == 0 && path.size() >= 2 && path[1] == ':')
+    if (kWindows && start == 0 && path.size() >= 2 && path[1] == ':')
         start = 2;
     return start;
 }

@@ -5,13 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/system_kind.h"
+
 namespace platform {
 
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+inline constexpr char kPathSeparator = kWindows ? '\\' : '/';
 
 // Where the file name of path starts: after its last '\' or '/' (either, on every platform, as a path written on
 // Windows may reach the Linux tool), and on Windows after a drive's colon ("C:photo.jpg"); 0 when there is none.

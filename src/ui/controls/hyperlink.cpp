@@ -325,9 +325,9 @@ RECT FitRectangle(const RECT& window, SIZE border, SIZE text, DWORD style) {
 }
 
 std::string ModuleName() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), path, MAX_PATH);
-    std::string name = platform::FileNameOf(std::string(path, length < MAX_PATH ? length : 0));
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(GetModuleHandleW(nullptr), path, MAX_PATH);
+    std::string name = platform::FileNameOf(platform::WideToUtf8(std::wstring(path, length < MAX_PATH ? length : 0)));
     const std::string::size_type dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);

@@ -371,7 +371,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string error;
     switch (ParseConvertOptions(args, options, error)) {
         case ParseOutcome::Help:
-            out << kConvertUsage;
+            out << ConvertUsage();
             return 0;
         case ParseOutcome::Version:
             out << "tavirel-convert " TAVIREL_VERSION_TEXT "\n";

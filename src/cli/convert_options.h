@@ -42,5 +42,5 @@ enum class ParseOutcome { Convert, Help, Version, Error };
 // order mark at its start left out); the note's length is checked once it is converted (RunConvert).
 ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions& options, std::string& error);
 
-// The usage text printed by --help.
-extern const char* const kConvertUsage;
+// The usage text printed by --help, made from the option table.
+const std::string& ConvertUsage();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,12 +143,22 @@ TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
     EXPECT_FALSE(std::filesystem::exists(folder_.File("a.prc")));
 }
 
+// The usage the option table makes is the one the README shows, line for line.
 TEST_F(ConvertCommand, HelpAndVersion) {
+    std::ifstream readme_file(TAVIREL_README);
+    std::stringstream readme;
+    readme << readme_file.rdbuf();
+    const std::string text = readme.str();
+    const std::size_t start = text.find("```\ntavirel-convert [options] PHOTO.jpg...\n");
+    ASSERT_NE(start, std::string::npos) << "the README's usage block";
+    const std::size_t end = text.find("```", start + 4);
+    ASSERT_NE(end, std::string::npos);
+    const std::string usage = text.substr(start + 4, end - start - 4);
     for (const char* help : {"-h", "--help"}) {
         const RunResult run = Convert({help, "--levels", "5"});
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.out, kConvertUsage);
-        EXPECT_EQ(run.out.rfind("tavirel-convert [options] PHOTO.jpg...\n", 0), 0u);
+        EXPECT_EQ(run.out, usage);
+        EXPECT_EQ(run.out, ConvertUsage());
     }
     const RunResult run = Convert({"--version"});
     EXPECT_EQ(run.code, 0);

@@ -14,8 +14,8 @@
 #include "cli/hotsync_queue.h"
 #include "cli/photo_of_the_day.h"
 #include "cli/photo_source_command.h"
-#include "handheld_file/image_file_layout.h"
 #include "handheld_file/handheld_text.h"
+#include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
@@ -23,7 +23,9 @@
 #include "platform/file_handle.h"
 #include "platform/handheld_charset.h"
 #include "platform/message_presenter.h"
+#include "platform/path_tail.h"
 #include "platform/replacing_write.h"
+#include "platform/system_kind.h"
 #include "tavirel_version.h"
 
 namespace {
@@ -32,20 +34,9 @@ namespace {
 constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG files.";
 constexpr const char* kReadingError = "Reading JPEG error.  Please make sure that the file is Jpeg format.";
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-std::size_t FileNameStart(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
 // PHOTO.prc beside the photo, or in folder when one is given; the photo's own spelling is kept.
 std::string OutputPathFor(const std::string& photo, const std::string& folder) {
-    const std::size_t start = FileNameStart(photo);
+    const std::size_t start = platform::FileNameStart(photo);
     std::size_t dot = photo.rfind('.');
     if (dot == std::string::npos || dot < start)
         dot = photo.size();
@@ -53,7 +44,7 @@ std::string OutputPathFor(const std::string& photo, const std::string& folder) {
         return photo.substr(0, dot) + ".prc";
     std::string path = folder;
     if (path.back() != '/' && path.back() != '\\')
-        path += kSeparator;
+        path += platform::kPathSeparator;
     return path + photo.substr(start, dot - start) + ".prc";
 }
 
@@ -156,29 +147,23 @@ bool ConvertGivenText(const std::string& option,
     return true;
 }
 
-// Converts one photo; false with reason (without the photo's path) when it fails.
-// queue, when given, also receives the file for a desktop user's next HotSync, one photo at a time under
-// queue_lock.
-bool ConvertPhoto(const std::string& photo,
-                  const ConvertOptions& options,
-                  const HandheldTexts& texts,
-                  HotSyncQueue* queue,
-                  std::mutex& queue_lock,
-                  std::ostream& out,
-                  std::string& reason) {
-    const PictureName name = SplitPictureName(photo);
-    if (!IsJpegExtension(name.extension)) {
-        reason = kWrongFileType;
-        return false;
-    }
+// The photo's size as its file gives it.
+struct PhotoSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
-    // The streaming load: only the rows the sampling reads are decoded, straight into the colour picture.
-    CHandheldPicture picture;
+// Loads photo into picture with the options' settings: the streaming load decodes only the rows the sampling
+// reads, straight into the colour picture, and the picture is converted. False with reason when the photo cannot
+// be opened, read or fitted, or (--strict) the library warned about it.
+bool LoadPhoto(const std::string& photo,
+               const ConvertOptions& options,
+               CHandheldPicture& picture,
+               PhotoSize& size,
+               std::string& reason) {
     picture.settings.contrast = options.contrast;
     picture.settings.brightness = options.brightness;
     picture.settings.sixteen_levels = options.sixteen_levels ? 1 : 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
     FittedLoad load = FittedLoad::Unreadable;
     bool warned = false;
     {
@@ -187,7 +172,7 @@ bool ConvertPhoto(const std::string& photo,
             return false;
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             // Asked for its warnings, the load also reads the data after the last row the sampling reads.
-            load = LoadJpegFitted(file.Get(), colour, width, height, options.strict ? &warned : nullptr,
+            load = LoadJpegFitted(file.Get(), colour, size.width, size.height, options.strict ? &warned : nullptr,
                                   options.no_rotate ? Rotation::AsStored : Rotation::Upright);
             return load == FittedLoad::Loaded;
         });
@@ -204,7 +189,11 @@ bool ConvertPhoto(const std::string& photo,
         reason = "--strict: the JPEG library warned about this photo, so nothing was written for it";
         return false;
     }
+    return true;
+}
 
+// Puts the 160 x 160 window where --pan says, in this photo's range; false with reason when it lies outside.
+bool PlaceWindow(const ConvertOptions& options, CHandheldPicture& picture, std::string& reason) {
     const std::int32_t limit = picture.GetPanLimit();
     const std::int32_t position = options.pan_center ? limit / 2 : options.pan;
     if (position > limit) {
@@ -212,43 +201,96 @@ bool ConvertPhoto(const std::string& photo,
         return false;
     }
     picture.SetPanPosition(position);
+    return true;
+}
 
+// Where a converted photo goes: its file (unless only queued), the HotSync queue, the preview.
+struct Delivery {
+    std::string output;   // the file's path
+    bool keep_file;       // the file is written there
+    HotSyncQueue* queue;  // null: nothing queued
+};
+
+// Writes the image file of picture (titled title, its bytes title_bytes) where delivery says, queues it, and
+// writes the preview; false with reason at the first that fails. The queue takes one photo at a time under
+// queue_lock.
+bool DeliverPhoto(const CHandheldPicture& picture,
+                  const std::string& title,
+                  const std::string& title_bytes,
+                  const HandheldTexts& texts,
+                  const ConvertOptions& options,
+                  const Delivery& delivery,
+                  std::mutex& queue_lock,
+                  std::string& reason) {
     const CRasterImage& converted = picture.GetConvertedPicture();
     const std::int16_t depth = picture.GetDepth();
+    const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
+        return WriteImageFile(temporary, title_bytes, texts.note, depth, converted, picture.GetPanX(),
+                              picture.GetPanY(), error);
+    };
+    if (delivery.keep_file && !WriteOutput(delivery.output, write_image, reason))
+        return false;
+    if (delivery.queue) {
+        const std::lock_guard<std::mutex> held(queue_lock);
+        if (!delivery.queue->Queue(title, write_image, reason))
+            return false;
+    }
+    return options.preview.empty() ||
+           WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason);
+}
+
+// The progress line: the photo, its size, and where it went.
+void PrintProgress(std::ostream& out,
+                   const std::string& photo,
+                   const PhotoSize& size,
+                   const Delivery& delivery,
+                   const ConvertOptions& options) {
+    out << photo << ": " << size.width << " x " << size.height << " -> ";
+    if (delivery.keep_file)
+        out << delivery.output;
+    if (delivery.queue)
+        out << (delivery.keep_file ? ", " : "") << "queued for " << delivery.queue->UserName() << " in "
+            << delivery.queue->InstallFolder();
+    if (!options.preview.empty())
+        out << ", preview " << options.preview;
+    out << '\n';
+}
+
+// Converts one photo: its name checked, loaded and converted, the window placed, the results written, the
+// progress line printed. False with reason (without the photo's path) at the step that fails. queue, when given,
+// also receives the file for a desktop user's next HotSync, one photo at a time under queue_lock.
+bool ConvertPhoto(const std::string& photo,
+                  const ConvertOptions& options,
+                  const HandheldTexts& texts,
+                  HotSyncQueue* queue,
+                  std::mutex& queue_lock,
+                  std::ostream& out,
+                  std::string& reason) {
+    const PictureName name = SplitPictureName(photo);
+    if (!IsJpegExtension(name.extension)) {
+        reason = kWrongFileType;
+        return false;
+    }
+    CHandheldPicture picture;
+    PhotoSize size;
+    if (!LoadPhoto(photo, options, picture, size, reason) || !PlaceWindow(options, picture, reason))
+        return false;
+
     // The title in UTF-8 names the queued file; its bytes in the handheld's set go into the file.
     const std::string title =
         options.title ? *options.title : TitleFromFileName(name.file_name, texts.encode, image_file::kNameMaxLength);
     const std::string title_bytes =
         texts.title ? *texts.title : ConvertUserText(title, texts.encode, image_file::kNameMaxLength).bytes;
-    const std::string output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
-    const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
-        return WriteImageFile(temporary, title_bytes, texts.note, depth, converted, picture.GetPanX(),
-                              picture.GetPanY(), error);
-    };
+    Delivery delivery;
+    delivery.output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
     // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
-    const bool keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
-    if (keep_file && !WriteOutput(output, write_image, reason))
+    delivery.keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
+    delivery.queue = queue;
+    if (!DeliverPhoto(picture, title, title_bytes, texts, options, delivery, queue_lock, reason))
         return false;
-    if (queue) {
-        const std::lock_guard<std::mutex> held(queue_lock);
-        if (!queue->Queue(title, write_image, reason))
-            return false;
-    }
-    if (!options.preview.empty() &&
-        !WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason)) {
-        return false;
-    }
 
-    if (!options.quiet) {
-        out << photo << ": " << width << " x " << height << " -> ";
-        if (keep_file)
-            out << output;
-        if (queue)
-            out << (keep_file ? ", " : "") << "queued for " << queue->UserName() << " in " << queue->InstallFolder();
-        if (!options.preview.empty())
-            out << ", preview " << options.preview;
-        out << '\n';
-    }
+    if (!options.quiet)
+        PrintProgress(out, photo, size, delivery, options);
     return true;
 }
 
@@ -281,8 +323,8 @@ bool CheckFilesApart(const ConvertOptions& options, bool keep_file, std::string&
 
 // What one photo of a batch printed, kept until the photos before it have printed theirs.
 struct PhotoReport {
-    std::string out;    // the progress line
-    std::string err;    // the library's messages and the failure, if any
+    std::string out;  // the progress line
+    std::string err;  // the library's messages and the failure, if any
     bool failed = false;
     bool done = false;
 };
@@ -383,9 +425,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
             break;
     }
 
-#ifndef _WIN32
-    if (options.list_users || options.hotsync_user || options.conduit_action != ConduitAction::None ||
-        options.photo_source) {
+    // The desktop sync software is a Windows program: elsewhere its options are refused before anything is done.
+    if (!platform::kWindows && (options.list_users || options.hotsync_user ||
+                                options.conduit_action != ConduitAction::None || options.photo_source)) {
         const char* option = options.list_users                                 ? "--list-users"
                              : options.hotsync_user                             ? "--hotsync"
                              : options.photo_source                             ? "--photo-source"
@@ -396,12 +438,10 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
                "tavirel-convert.exe on Windows\n";
         return 2;
     }
-#else
     if (options.photo_source)
         return RunPhotoSource(*options.photo_source, options.conduit_action == ConduitAction::Install, out, err);
     if (options.conduit_action != ConduitAction::None)
         return RunConduitAction(options.conduit_action, out, err);
-#endif
     if (options.list_users)
         return ListHotSyncUsers(out, err);
 

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "cli/convert_options.h"
+#include "platform/local_time.h"
+#include "platform/path_tail.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar (month 1 to 12).
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
@@ -46,7 +42,7 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count, int& val
 
 std::string Join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-        return folder + kSeparator + name;
+        return folder + platform::kPathSeparator + name;
     return folder + name;
 }
 
@@ -127,12 +123,7 @@ bool ParseDayNumber(const std::string& text, std::int64_t& days) {
 
 std::int64_t TodayDayNumber() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::LocalTime(now);
     return DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 

@@ -65,8 +65,8 @@ int Install(const CConduitInstaller& installer, std::ostream& out, std::ostream&
                         "removed again" +
                             undo);
         case InstallOutcome::LibraryNotWritten:
-            return Fail(err, std::string(kConduitLibraryFile) + " could not be written into " +
-                                 CoreFolder(installer) + "; the registration was removed again" + undo);
+            return Fail(err, std::string(kConduitLibraryFile) + " could not be written into " + CoreFolder(installer) +
+                                 "; the registration was removed again" + undo);
         case InstallOutcome::AlreadyRegistered:
             out << "tavirel-convert: the photo-of-the-day conduit was registered already; " << kConduitLibraryFile
                 << " was left as it was" << RestartNote() << '\n';

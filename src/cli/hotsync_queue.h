@@ -14,7 +14,7 @@
 int ListHotSyncUsers(std::ostream& out, std::ostream& err);
 
 class HotSyncQueue {
-public:
+  public:
     // Reads the user list and picks the user named (exactly) or numbered by user. False with error and the exit
     // code the command ends with: 1 when the list cannot be read, 2 when no such user exists.
     bool Open(const std::string& user, std::string& error, int& exit_code);
@@ -27,7 +27,7 @@ public:
     const std::string& InstallFolder() const { return install_folder_; }
     const std::string& UserName() const { return user_name_; }
 
-private:
+  private:
     std::unique_ptr<CHotSyncUserList> users_;
     std::int16_t index_ = -1;
     std::string user_name_;

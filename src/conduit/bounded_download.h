@@ -8,8 +8,8 @@
 namespace conduit {
 
 struct DownloadBound {
-    std::uint32_t milliseconds = 60000;     // for the whole download, redirects included
-    std::uint32_t bytes = 1024 * 1024;      // of the body; a photo file is about 13 KB
+    std::uint32_t milliseconds = 60000;  // for the whole download, redirects included
+    std::uint32_t bytes = 1024 * 1024;   // of the body; a photo file is about 13 KB
     std::uint32_t redirects = 10;
 };
 

@@ -50,8 +50,8 @@ bool FormatUserLine(const CHotSyncUserList& list, std::int16_t index, std::strin
     if (list.GetName(index, name.data(), name.size()) != 0 ||
         list.GetInstallFolderPath(index, folder.data(), folder.size()) != 0)
         return false;
-    line = std::to_string(index) + '\t' + std::to_string(list.GetId(index)) + '\t' + EscapeControlCharacters(name.data()) +
-           '\t' + EscapeControlCharacters(folder.data());
+    line = std::to_string(index) + '\t' + std::to_string(list.GetId(index)) + '\t' +
+           EscapeControlCharacters(name.data()) + '\t' + EscapeControlCharacters(folder.data());
     return true;
 }
 

@@ -11,7 +11,7 @@
 
 namespace handheld {
 
-inline constexpr std::int32_t kBoxSide = 161;    // shorter side of every fitted picture
+inline constexpr std::int32_t kBoxSide = 161;     // shorter side of every fitted picture
 inline constexpr std::int32_t kWindowSide = 160;  // the part shown and written
 inline constexpr std::uint32_t kMask4Levels = 63;
 inline constexpr std::uint32_t kMask16Levels = 15;
@@ -30,7 +30,7 @@ FittedSize FitSize(const CRasterImage& raster);
 // target index shows. The one place of this arithmetic: the full-raster Resample and the streaming load (which
 // decodes only the rows it names) both ask it, so they cannot drift apart.
 class NearestSampler {
-public:
+  public:
     NearestSampler(std::int32_t source_length, std::int32_t target_length)
         : step_(static_cast<double>(static_cast<float>(static_cast<double>(source_length) / target_length))),
           last_(source_length - 1) {}
@@ -42,7 +42,7 @@ public:
         return index < last_ ? index : last_;
     }
 
-private:
+  private:
     double step_;  // the single-precision ratio of the two lengths
     std::int32_t last_;
 };
@@ -80,7 +80,10 @@ void SpreadGrey(CRasterImage& raster);
 // Rebuilds converted from source (the fitted colour picture): fit, create, resample, then the grey steps in
 // their fixed order. False when source holds no picture (converted is left as it was) or converted cannot be
 // created (converted is then empty).
-bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t contrast, std::uint8_t brightness,
+bool Convert(const CRasterImage& source,
+             CRasterImage& converted,
+             std::uint8_t contrast,
+             std::uint8_t brightness,
              bool sixteen_levels);
 
 }  // namespace handheld

@@ -11,7 +11,7 @@
 #include "imaging/raster_image.h"
 
 class CHandheldPicture {
-public:
+  public:
     static constexpr std::int32_t kDefaultContrast = 127;
     static constexpr std::int32_t kDefaultBrightness = 127;
 
@@ -57,7 +57,7 @@ public:
     const CRasterImage& GetColourPicture() const { return colour_; }
     const CRasterImage& GetConvertedPicture() const { return converted_; }
 
-private:
+  private:
     // The pan axis of a fitted picture of that size.
     static PanAxis AxisOf(std::int32_t width, std::int32_t height);
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CMemoryBlock {
-public:
+  public:
     explicit CMemoryBlock(std::uint32_t size);
     CMemoryBlock(const CMemoryBlock&) = delete;
     CMemoryBlock& operator=(const CMemoryBlock&) = delete;
@@ -18,7 +18,7 @@ public:
     // nothing was allocated. The block stays locked until destruction.
     virtual std::uint8_t* Lock();
 
-private:
+  private:
     bool allocated_ = false;
     bool locked_ = false;
     std::uint32_t size_ = 0;

@@ -7,7 +7,7 @@
 #include "platform/bitmap_memory.h"
 
 class CRasterImage {
-public:
+  public:
     CRasterImage() = default;
     CRasterImage(const CRasterImage&) = delete;
     CRasterImage& operator=(const CRasterImage&) = delete;
@@ -45,13 +45,13 @@ public:
 
     static constexpr std::uint32_t kHeaderSize = 40;
 
-private:
-    std::uint16_t colour_count_ = 0;  // colour-table entries after the header (0 for 24 and 32 bits)
-    std::uint16_t depth_ = 0;         // bits per pixel given at creation
-    std::int16_t width_ = 0;          // pixels per row
-    std::int16_t height_ = 0;         // number of rows
-    std::uint32_t stride_ = 0;        // bytes between row starts
-    std::uint8_t* pixels_ = nullptr;  // top row, owned by the bitmap
-    void* bitmap_ = nullptr;          // display bitmap sharing the pixels
+  private:
+    std::uint16_t colour_count_ = 0;          // colour-table entries after the header (0 for 24 and 32 bits)
+    std::uint16_t depth_ = 0;                 // bits per pixel given at creation
+    std::int16_t width_ = 0;                  // pixels per row
+    std::int16_t height_ = 0;                 // number of rows
+    std::uint32_t stride_ = 0;                // bytes between row starts
+    std::uint8_t* pixels_ = nullptr;          // top row, owned by the bitmap
+    void* bitmap_ = nullptr;                  // display bitmap sharing the pixels
     std::unique_ptr<std::uint8_t[]> header_;  // BITMAPINFOHEADER and colour table
 };

@@ -7,9 +7,9 @@
 namespace platform {
 
 struct BitmapSection {
-    void* handle = nullptr;           // HBITMAP on Windows; elsewhere a non-null token
-    std::uint8_t* pixels = nullptr;   // first byte of the top row, owned by handle
-    std::size_t bytes = 0;            // pixel memory asked for
+    void* handle = nullptr;          // HBITMAP on Windows; elsewhere a non-null token
+    std::uint8_t* pixels = nullptr;  // first byte of the top row, owned by handle
+    std::size_t bytes = 0;           // pixel memory asked for
 };
 
 // Builds a bitmap from header (a BITMAPINFOHEADER followed by its colour table, used as RGB colours)

@@ -77,7 +77,7 @@ std::string LastErrorText();
 
 // Owns a handle for one scope.
 class ScopedFile {
-public:
+  public:
     explicit ScopedFile(FileHandle file = kNoFile) : file_(file) {}
     ~ScopedFile() { CloseFile(file_); }
     ScopedFile(const ScopedFile&) = delete;
@@ -91,7 +91,7 @@ public:
         file_ = kNoFile;
     }
 
-private:
+  private:
     FileHandle file_;
 };
 

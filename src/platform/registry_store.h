@@ -30,10 +30,13 @@ void CloseRegistryKey(RegistryHandle key);
 enum class RegistryRead { Done, Missing, TooLarge };
 
 // Reads the value into at most size bytes of buffer; on Done, size receives the bytes read. On Done and TooLarge,
-// type receives the stored type (which may be none of RegistryType's names). The buffer is left alone unless Done. A null or empty
-// name is the key's unnamed value. Text is read in the ANSI code page, so the size a caller needs is the one the
-// read itself reports, never a size asked for beforehand (which for text can count wide characters).
-RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+// type receives the stored type (which may be none of RegistryType's names). The buffer is left alone unless Done. A
+// null or empty name is the key's unnamed value. Text is read in the ANSI code page, so the size a caller needs is the
+// one the read itself reports, never a size asked for beforehand (which for text can count wide characters).
+RegistryRead ReadRegistryValue(RegistryHandle key,
+                               const char* name,
+                               void* buffer,
+                               std::uint32_t& size,
                                RegistryType& type);
 
 bool WriteRegistryValue(RegistryHandle key, const char* name, RegistryType type, const void* data, std::uint32_t size);

@@ -114,7 +114,10 @@ void CloseRegistryKey(RegistryHandle key) {
     TheStore().open.erase(key);
 }
 
-RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+RegistryRead ReadRegistryValue(RegistryHandle key,
+                               const char* name,
+                               void* buffer,
+                               std::uint32_t& size,
                                RegistryType& type) {
     const StoredValue* value = ValueOf(key, name);
     if (value == nullptr)

@@ -46,7 +46,10 @@ void CloseRegistryKey(RegistryHandle key) {
         RegCloseKey(ToKey(key));
 }
 
-RegistryRead ReadRegistryValue(RegistryHandle key, const char* name, void* buffer, std::uint32_t& size,
+RegistryRead ReadRegistryValue(RegistryHandle key,
+                               const char* name,
+                               void* buffer,
+                               std::uint32_t& size,
                                RegistryType& type) {
     // Read aside: a read that finds the buffer too small may already have written into it.
     std::vector<BYTE> bytes(std::max<std::uint32_t>(size, 1));
@@ -80,8 +83,8 @@ bool WriteRegistryUnicodeText(RegistryHandle key, const char* name, const std::s
     const std::wstring wide = Utf8ToWide(text);
     const std::wstring wideName = Utf8ToWide(name ? name : "");
     const DWORD size = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(ToKey(key), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                          size) == ERROR_SUCCESS;
+    return RegSetValueExW(ToKey(key), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()), size) ==
+           ERROR_SUCCESS;
 }
 
 bool ReadRegistryUnicodeText(RegistryHandle key, const char* name, std::size_t limit, std::string& text) {

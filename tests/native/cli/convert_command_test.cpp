@@ -19,9 +19,9 @@
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
+#include "native/cli/run_convert.h"
 #include "platform/file_handle.h"
 #include "platform/handheld_charset.h"
-#include "native/cli/run_convert.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -622,8 +622,14 @@ TEST_F(HandheldCharacters, TitleAndNoteAreWrittenInTheHandheldsSet) {
              Case{"Caf\xC3\xA9.JPG", {}, "caf\xE9", ""},
              // naïve 日本: what the set cannot hold in a file name is '_', and so is the blank in the file.
              Case{"na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg", {}, "na\xEFve___", ""},
-             Case{"a.jpg", {"--title", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "--note", "\xE2\x82\xAC 5"},
-                  "Cr\xE8me_br\xFBl\xE9" "e", "\x80 5"},
+             Case{"a.jpg",
+                  {"--title",
+                   "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                   "e",
+                   "--note", "\xE2\x82\xAC 5"},
+                  "Cr\xE8me_br\xFBl\xE9"
+                  "e",
+                  "\x80 5"},
              // Cut on the converted bytes.
              Case{"a.jpg", {"--title", Repeat(e_acute, 40)}, std::string(31, '\xE9'), ""},
              // 510 bytes of UTF-8, 255 on the handheld.

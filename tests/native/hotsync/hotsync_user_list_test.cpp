@@ -12,8 +12,8 @@
 
 namespace {
 
-using testing_support::UsersDatBuilder;
 using testing_support::User;
+using testing_support::UsersDatBuilder;
 using testing_support::UsersDatUser;
 
 std::string Name(const CHotSyncUserList& list, std::int16_t index) {
@@ -93,7 +93,9 @@ TEST_F(UserListTest, UnreadableListNamesWhatIsMissing) {
         {"empty users.dat", [](UserListTest& t) { t.Install({}); }, UserListFailure::UsersFileTooShort, "users.dat"},
         // A "Path" that is no text is as good as none, whatever its bytes spell.
         {"Path a number",
-         [](UserListTest&) { ASSERT_EQ(CRegistryKey(kCurrentUser, kPilotCoreKeyPath, true).WriteDword(0x2F, "Path"), 0); },
+         [](UserListTest&) {
+             ASSERT_EQ(CRegistryKey(kCurrentUser, kPilotCoreKeyPath, true).WriteDword(0x2F, "Path"), 0);
+         },
          UserListFailure::PathNotText, "not text"},
         {"Path as bytes",
          [](UserListTest& t) {

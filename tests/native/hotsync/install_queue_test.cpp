@@ -10,8 +10,8 @@
 namespace {
 
 using testing_support::ReadBytes;
-using testing_support::UsersDatBuilder;
 using testing_support::User;
+using testing_support::UsersDatBuilder;
 using testing_support::UsersDatUser;
 using testing_support::WriteBytes;
 

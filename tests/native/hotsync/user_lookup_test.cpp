@@ -11,8 +11,8 @@
 
 namespace {
 
-using testing_support::UsersDatBuilder;
 using testing_support::User;
+using testing_support::UsersDatBuilder;
 using testing_support::UsersDatUser;
 
 const char kCore[] = "core";

@@ -120,19 +120,17 @@ TEST_F(RegistryKeyTest, OnlyTextValuesReadAsText) {
     ASSERT_EQ(key.WriteDword(0x00636261, "number"), 0);
     ASSERT_EQ(key.WriteBinary("abc", 4, "bytes"), 0);
     ASSERT_EQ(key.WriteBinary(std::string(40, 'x').c_str(), 40, "long bytes"), 0);
-    ASSERT_TRUE(platform::WriteRegistryValue(key.GetHandle(), "expand", platform::RegistryType::ExpandString,
-                                             "%TEMP%", 7));
+    ASSERT_TRUE(
+        platform::WriteRegistryValue(key.GetHandle(), "expand", platform::RegistryType::ExpandString, "%TEMP%", 7));
     struct Case {
         const char* name;
         CRegistryKey::TextRead read;
         const char* expected;
     };
     const Case cases[] = {
-        {"number", CRegistryKey::TextRead::NotText, "prior"},
-        {"bytes", CRegistryKey::TextRead::NotText, "prior"},
+        {"number", CRegistryKey::TextRead::NotText, "prior"},     {"bytes", CRegistryKey::TextRead::NotText, "prior"},
         {"long bytes", CRegistryKey::TextRead::NotText, "prior"},  // larger than the buffer as well
-        {"expand", CRegistryKey::TextRead::Done, "%TEMP%"},
-        {"absent", CRegistryKey::TextRead::Missing, "prior"},
+        {"expand", CRegistryKey::TextRead::Done, "%TEMP%"},       {"absent", CRegistryKey::TextRead::Missing, "prior"},
     };
     for (const Case& c : cases) {
         std::array<char, 8> text = {'p', 'r', 'i', 'o', 'r', '\0'};

@@ -322,8 +322,8 @@ TEST_F(ConduitInstallerTest, CoreFolderWithLatinOneLettersTakesTheConduit) {
     EXPECT_EQ(standIn.Registrations(), Lines{kFullRegistration});
     EXPECT_EQ(ReadBytes(platform::AnsiToUtf8(core) + "\\Hesperin.dll"),
               ReadBytes(BesideThisProgram("HesperinConduit.dll")));
-    for (const char* file : {"Hesperin.dll", "CondMgr.dll", "condmgr-calls.txt", "condmgr-switches.txt",
-                             "condmgr-registrations.txt"})
+    for (const char* file :
+         {"Hesperin.dll", "CondMgr.dll", "condmgr-calls.txt", "condmgr-switches.txt", "condmgr-registrations.txt"})
         DeleteFileA((core + "\\" + file).c_str());
     RemoveDirectoryA(core.c_str());
 }

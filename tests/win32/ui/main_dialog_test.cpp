@@ -21,7 +21,7 @@ using testing_support::User;
 using testing_support::UsersDatBuilder;
 
 class MainDialogTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         OpenWindow();
@@ -49,8 +49,7 @@ TEST_F(MainDialogTest, ADropOfSeveralFilesLoadsTheFirst) {
     EXPECT_EQ(Window().GetLoadedPicture().GetHeight(), 200);
     for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
-    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset,
-                   ids::kSixteenLevels})
+    for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
         EXPECT_TRUE(IsWindowEnabled(ImageItem(id))) << id;
 }
 
@@ -138,8 +137,8 @@ TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     testing_support::JpegCoding progressive;
     progressive.progressive = true;
     const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>(x + y); };
-    for (const auto& bytes : {testing_support::EncodeJpeg(16, 16, 1, grey),
-                              testing_support::EncodeJpeg(16, 16, 1, grey, progressive)}) {
+    for (const auto& bytes :
+         {testing_support::EncodeJpeg(16, 16, 1, grey), testing_support::EncodeJpeg(16, 16, 1, grey, progressive)}) {
         Window().boxes.clear();
         libraryMessages_.clear();
         Window().LoadPicture(WriteFile("bomb.jpg", testing_support::WithFrameSize(bytes, 32767, 32767)));
@@ -162,9 +161,8 @@ TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
 // the picture comes out grey.
 TEST_F(MainDialogTest, APictureOf160MegapixelsIsOpened) {
     const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>(x + y); };
-    Window().LoadPicture(
-        WriteFile("large.jpg", testing_support::WithFrameSize(testing_support::EncodeJpeg(16, 16, 1, grey), 16000,
-                                                              10000)));
+    Window().LoadPicture(WriteFile(
+        "large.jpg", testing_support::WithFrameSize(testing_support::EncodeJpeg(16, 16, 1, grey), 16000, 10000)));
     EXPECT_TRUE(Window().boxes.empty());
     ASSERT_TRUE(Window().GetLoadedPicture().IsValid());
     EXPECT_EQ(Window().GetLoadedPicture().GetWidth(), 16000);
@@ -256,7 +254,7 @@ TEST_F(MainDialogTest, AFailedSaveLeavesTheEarlierFileWhole) {
 
 // Send To HotSync through the real registry and file system, with users.dat in a Core folder of the test's own.
 class SendToHotSyncTest : public MainDialogTest {
-protected:
+  protected:
     std::string InstallFolder(const std::string& userFolder) { return CorePath() + userFolder + "\\install\\"; }
     void MakeInstallFolder(const std::string& userFolder) {
         ASSERT_TRUE(std::filesystem::create_directories(InstallFolder(userFolder)));
@@ -293,8 +291,7 @@ TEST_F(SendToHotSyncTest, OneUserGetsTheFileInTheInstallFolderAndAConfirmation) 
     MakeKey(kPilotHotSyncManagerKeyPath);
     MakeInstallFolder("AliceF");
     Load(WriteJpeg("Trip.jpg", 640, 480));
-    SendMessageA(Window().GetNotePage().GetItem(ids::kNoteBox), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>("at the lake"));
+    SendMessageA(Window().GetNotePage().GetItem(ids::kNoteBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("at the lake"));
 
     Click(Item(ids::kSendToHotSync));
     ASSERT_EQ(Window().boxes.size(), 1u);
@@ -399,7 +396,7 @@ TEST_F(MainDialogTest, TabsShowOnePageAtATime) {
 
 // A static that paints itself in its own colours.
 class ColouredStatic : public CSubclassedControl {
-public:
+  public:
     ColouredStatic() : brush_(CreateSolidBrush(RGB(10, 20, 30))) {}
     ~ColouredStatic() override { DeleteObject(brush_); }
     HBRUSH OnReflectedColor(HDC dc) override {
@@ -410,7 +407,7 @@ public:
     HBRUSH Brush() const { return brush_; }
     int requests = 0;
 
-private:
+  private:
     HBRUSH brush_;
 };
 

@@ -9,7 +9,7 @@ namespace ui_testing {
 namespace {
 
 class NotePageTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         OpenWindow();

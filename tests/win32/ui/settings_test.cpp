@@ -11,7 +11,7 @@ namespace ui_testing {
 namespace {
 
 class SettingsTest : public UiTest {
-protected:
+  protected:
     int TrackbarPosition(int id) { return static_cast<int>(SendMessageA(ImageItem(id), TBM_GETPOS, 0, 0)); }
 };
 

@@ -27,38 +27,6 @@ constexpr DWORD kReadChunk = 16 * 1024;
 // How long past the bound the call waits for the download thread to end by itself before leaving it behind.
 constexpr DWORD kGraceMilliseconds = 1000;
 
-// The file being written; removed again unless the download is kept.
-class PartFile {
-  public:
-    explicit PartFile(std::string path) : path_(std::move(path)) {
-        file_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile() {
-        if (file_ != INVALID_HANDLE_VALUE)
-            CloseHandle(file_);
-        if (!kept_)
-            DeleteFileA(path_.c_str());
-    }
-    bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
-    bool Write(const void* bytes, DWORD count) {
-        DWORD written = 0;
-        return WriteFile(file_, bytes, count, &written, nullptr) && written == count;
-    }
-    bool Keep() {
-        const bool closed = CloseHandle(file_) != 0;
-        file_ = INVALID_HANDLE_VALUE;
-        kept_ = closed;
-        return closed;
-    }
-
-  private:
-    std::string path_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    bool kept_ = false;
-};
-
 class Deadline {
   public:
     explicit Deadline(std::uint32_t milliseconds) : start_(GetTickCount()), milliseconds_(milliseconds) {}
@@ -256,14 +224,13 @@ std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, st
         delete transfer;
         return static_cast<std::int32_t>(kErrorFailed);
     }
-    const HANDLE thread = CreateThread(nullptr, 0, DownloadThread, transfer, 0, nullptr);
-    if (!thread) {
+    const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, transfer, 0, nullptr));
+    if (!thread.get()) {
         FreeLibrary(transfer->module);
         delete transfer;
         return static_cast<std::int32_t>(kErrorFailed);
     }
-    const bool ended = WaitForSingleObject(thread, deadline.Left() + kGraceMilliseconds) == WAIT_OBJECT_0;
-    CloseHandle(thread);
+    const bool ended = WaitForSingleObject(thread.get(), deadline.Left() + kGraceMilliseconds) == WAIT_OBJECT_0;
     // A thread still running is left to end by itself; what it holds goes when it does.
     const std::uint32_t error = ended ? transfer->error : kErrorBound;
     std::vector<char> body;

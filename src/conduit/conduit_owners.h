@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <string>
+#include <utility>
+
 namespace conduit {
 
 // A WinINet handle (session, connection, request), closed with InternetCloseHandle.
@@ -21,6 +24,54 @@ class InternetHandle {
 
   private:
     HINTERNET handle_;
+};
+
+// A kernel handle (the download thread), closed with CloseHandle.
+class KernelHandle {
+  public:
+    explicit KernelHandle(HANDLE handle) : handle_(handle) {}
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+    ~KernelHandle() {
+        if (handle_)
+            CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+// The file being written; removed again unless the download is kept.
+class PartFile {
+  public:
+    explicit PartFile(std::string path) : path_(std::move(path)) {
+        file_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        if (!kept_)
+            DeleteFileA(path_.c_str());
+    }
+    bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+    bool Write(const void* bytes, DWORD count) {
+        DWORD written = 0;
+        return WriteFile(file_, bytes, count, &written, nullptr) && written == count;
+    }
+    bool Keep() {
+        const bool closed = CloseHandle(file_) != 0;
+        file_ = INVALID_HANDLE_VALUE;
+        kept_ = closed;
+        return closed;
+    }
+
+  private:
+    std::string path_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    bool kept_ = false;
 };
 
 }  // namespace conduit

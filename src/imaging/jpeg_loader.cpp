@@ -1,5 +1,6 @@
-// The one place that talks to libjpeg: file source, error manager with a recovery point, the limits of size and
-// scans, scanline copy, and the streaming load that keeps only the sampled rows.
+// The JPEG loads over libjpeg's public interface: file source, error manager with a recovery point, the limits of
+// size and scans, scanline copy, and the streaming load that keeps only the sampled rows. The one other file that
+// calls the library is sampled_decode.cpp, which also reaches past that interface into one internal struct.
 //
 // The recovery point is a setjmp in each of the small functions that call into the library. Their frames hold
 // nothing with a destructor, so the longjmp out of the library skips no C++ clean-up; every object that must be

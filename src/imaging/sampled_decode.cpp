@@ -9,6 +9,10 @@
 // DCT (upsampling, colour conversion, the row skipping) stays the library's own, so the pixels the sampling
 // reads are its own to the bit.
 //
+// That struct is mirrored below, and used only on the library layout it was written from (kKnownLayout); anywhere
+// else the hook is not taken and the decode does every block. sampled_decode_test fails when the library this build
+// links is not one the hook takes, so a new layout cannot quietly cost the saving.
+//
 // A 4:2:0 file has a sampled row in nearly every iMCU row, so skipping rows saves little there, and the library
 // upsamples every row it passes (its fancy upsampling needs the rows around). Its raw data is read instead, and
 // its fancy upsampling (a 3:1 weighting of the nearer and the farther chroma sample in each direction, the

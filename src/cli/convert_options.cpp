@@ -205,7 +205,9 @@ const OptionRule kOptionRules[] = {
          return kReadOn;
      },
      "the 160 x 160 picture exactly as the handheld shows it"},
-    {{"--no-rotate"}, nullptr, false,
+    {{"--no-rotate"},
+     nullptr,
+     false,
      [](Reading& r, const std::string&, const std::string&) {
          r.options.no_rotate = true;
          return kReadOn;

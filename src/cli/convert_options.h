@@ -23,9 +23,9 @@ struct ConvertOptions {
     std::string note_file;             // --note-file: the file the note was read from
     std::string preview;               // --preview: PNG path, one photo only
     bool quiet = false;
-    bool strict = false;               // --strict: a warning of the JPEG library fails the photo
-    bool no_rotate = false;            // --no-rotate: the stored picture, whatever its Exif Orientation says
-    std::int32_t jobs = 0;             // -j: photos converted at once; 0 for the number of processors
+    bool strict = false;                      // --strict: a warning of the JPEG library fails the photo
+    bool no_rotate = false;                   // --no-rotate: the stored picture, whatever its Exif Orientation says
+    std::int32_t jobs = 0;                    // -j: photos converted at once; 0 for the number of processors
     bool list_users = false;                  // --list-users: print the desktop users and stop
     std::optional<std::string> hotsync_user;  // --hotsync: queue every converted photo for this user
     ConduitAction conduit_action = ConduitAction::None;  // --install-conduit, --remove-conduit: that, and stop

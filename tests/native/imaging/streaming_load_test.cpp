@@ -4,7 +4,6 @@
 // on the large photos scripts/setup.sh fetches when they are there.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -163,6 +163,7 @@ const OptionRule kOptionRules[] = {
      "N|center",
      false,
      [](Reading& r, const std::string&, const std::string& value) {
+         r.options.pan_given = true;
          r.options.pan_center = value == "center";
          if (!r.options.pan_center && !ParseNumber(value, r.options.pan))
              return r.Fail("--pan must be 'center' or a whole number from 0 to the photo's long side minus 160, not '" +
@@ -264,6 +265,35 @@ const OptionRule kOptionRules[] = {
      "register the photo-of-the-day conduit with the desktop sync software's\n"
      "Conduit Manager and write Hesperin.dll into its folder (Windows)"},
     {{"--remove-conduit"}, nullptr, false, ReadConduitAction, "remove that registration; Hesperin.dll stays (Windows)"},
+    {{"--photo-source"},
+     "SOURCE",
+     true,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.photo_source = value;
+         return kReadOn;
+     },
+     "where the conduit takes the photo of the day from: a folder, an http:// or\n"
+     "https:// address, or \"\" for the built-in one; alone or with\n"
+     "--install-conduit (Windows)"},
+    {{"--photo-of-the-day"},
+     nullptr,
+     false,
+     [](Reading& r, const std::string&, const std::string&) {
+         r.options.photo_of_the_day = true;
+         return kReadOn;
+     },
+     "write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with\n"
+     "-d SITE): photo number (days since 1970-01-01) modulo the photos given,\n"
+     "in their order (a folder: its JPEG files by name); centred unless --pan\n"
+     "is given"},
+    {{"--date"},
+     "YYYY-MM-DD",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.date = value;
+         return kReadOn;
+     },
+     "the day for --photo-of-the-day (default: today's local date)"},
     {{"-h", "--help", "--version"},
      nullptr,
      false,

@@ -26,20 +26,35 @@ class InternetHandle {
     HINTERNET handle_;
 };
 
-// A kernel handle (the download thread), closed with CloseHandle.
+// A kernel handle (a thread, a file), closed with CloseHandle; null and INVALID_HANDLE_VALUE are both empty.
 class KernelHandle {
   public:
-    explicit KernelHandle(HANDLE handle) : handle_(handle) {}
+    explicit KernelHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
     KernelHandle(const KernelHandle&) = delete;
     KernelHandle& operator=(const KernelHandle&) = delete;
-    ~KernelHandle() {
-        if (handle_)
-            CloseHandle(handle_);
-    }
+    ~KernelHandle() { Close(); }
     HANDLE get() const { return handle_; }
+    // Closes the handle now; false when CloseHandle failed (for a file: its last writes may be lost).
+    bool Close() { return handle_ == nullptr || CloseHandle(std::exchange(handle_, nullptr)) != FALSE; }
 
   private:
     HANDLE handle_;
+};
+
+// An open registry key, closed with RegCloseKey.
+class RegistryKey {
+  public:
+    explicit RegistryKey(HKEY key) : key_(key) {}
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    ~RegistryKey() {
+        if (key_)
+            RegCloseKey(key_);
+    }
+    HKEY get() const { return key_; }
+
+  private:
+    HKEY key_;
 };
 
 // The file being written; removed again unless the download is kept.

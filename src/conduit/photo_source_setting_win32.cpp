@@ -6,43 +6,11 @@
 #include <array>
 #include <vector>
 
+#include "conduit/conduit_owners.h"
 #include "conduit/photo_source.h"
 
 namespace conduit {
 namespace {
-
-class ScopedKey {
-  public:
-    explicit ScopedKey(HKEY key) : key_(key) {}
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    ~ScopedKey() {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    HKEY Get() const { return key_; }
-
-  private:
-    HKEY key_;
-};
-
-class ScopedHandle {
-  public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ~ScopedHandle() { Close(); }
-    HANDLE Get() const { return handle_; }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Close() {
-        const bool closed = !IsOpen() || CloseHandle(handle_) != FALSE;
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 constexpr std::int32_t kCopyFailed = 1;
 
@@ -83,13 +51,13 @@ bool ReadPhotoSourceSetting(std::string& source) {
     HKEY raw = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
         return true;
-    const ScopedKey key(raw);
+    const RegistryKey key(raw);
     // One byte more than the longest text, for its terminating zero.
     std::array<char, kLongestPhotoSource + 1> text{};
     DWORD type = REG_NONE;
     DWORD size = static_cast<DWORD>(text.size());
     const LONG status =
-        RegQueryValueExA(key.Get(), kPhotoSourceValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+        RegQueryValueExA(key.get(), kPhotoSourceValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
     if (status == ERROR_FILE_NOT_FOUND)
         return true;
     if (status != ERROR_SUCCESS || type != REG_SZ || size > text.size())
@@ -109,30 +77,30 @@ bool WritePhotoSourceSetting(const std::string& source) {
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                         nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return false;
-    const ScopedKey key(raw);
+    const RegistryKey key(raw);
     if (source.empty()) {
-        const LONG status = RegDeleteValueA(key.Get(), kPhotoSourceValue);
+        const LONG status = RegDeleteValueA(key.get(), kPhotoSourceValue);
         return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     }
-    return RegSetValueExA(key.Get(), kPhotoSourceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
+    return RegSetValueExA(key.get(), kPhotoSourceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
                           static_cast<DWORD>(source.size() + 1)) == ERROR_SUCCESS;
 }
 
 std::int32_t CopyFileBounded(const char* path, std::uint32_t bytes, std::string& local) {
-    ScopedHandle source(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    KernelHandle source(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source.IsOpen() || GetFileType(source.Get()) != FILE_TYPE_DISK)
+    if (!source.get() || GetFileType(source.get()) != FILE_TYPE_DISK)
         return kCopyFailed;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(source.Get(), &size) || size.QuadPart > bytes)
+    if (!GetFileSizeEx(source.get(), &size) || size.QuadPart > bytes)
         return kCopyFailed;
 
     const std::string target = NewTemporaryFile();
     if (target.empty())
         return kCopyFailed;
-    ScopedHandle copy(
+    KernelHandle copy(
         CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool copied = copy.IsOpen() && CopyContents(source.Get(), copy.Get(), bytes);
+    const bool copied = copy.get() && CopyContents(source.get(), copy.get(), bytes);
     if (!copy.Close() || !copied) {
         DeleteFileA(target.c_str());
         return kCopyFailed;

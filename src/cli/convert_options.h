@@ -29,10 +29,10 @@ struct ConvertOptions {
     bool list_users = false;                  // --list-users: print the desktop users and stop
     std::optional<std::string> hotsync_user;  // --hotsync: queue every converted photo for this user
     ConduitAction conduit_action = ConduitAction::None;  // --install-conduit, --remove-conduit: that, and stop
-    bool pan_given = false;                   // --pan was given (the photo of the day is centred otherwise)
-    bool photo_of_the_day = false;            // --photo-of-the-day: the day's two files into -d SITE
-    std::string date;                         // --date YYYY-MM-DD for the photo of the day; empty for today
-    std::optional<std::string> photo_source;  // --photo-source: the conduit's photo source to store
+    bool pan_given = false;                              // --pan was given (the photo of the day is centred otherwise)
+    bool photo_of_the_day = false;                       // --photo-of-the-day: the day's two files into -d SITE
+    std::string date;                                    // --date YYYY-MM-DD for the photo of the day; empty for today
+    std::optional<std::string> photo_source;             // --photo-source: the conduit's photo source to store
 };
 
 enum class ParseOutcome { Convert, Help, Version, Error };

@@ -55,12 +55,12 @@ TEST(HotSyncOptions, SayTheSyncSoftwareIsAWindowsProgram) {
 
 #else
 
-using testing_support::UsersDatBuilder;
 using testing_support::User;
+using testing_support::UsersDatBuilder;
 using testing_support::UsersDatUser;
 
 class HotSyncOptions : public testing_support::DesktopFixture {
-protected:
+  protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         photo_ = photos_.File("Beach Day.jpg");
@@ -103,8 +103,8 @@ TEST_F(HotSyncOptions, ListUsersPrintsEveryUserInFileOrder) {
     InstallDesktop();
     const RunResult run = Convert({"--list-users"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "0\t1234\tAlice\t" + InstallFolder("AliceF") + "\n1\t-42\tBob Smith\t" +
-                           InstallFolder("BobF") + "\n");
+    EXPECT_EQ(run.out,
+              "0\t1234\tAlice\t" + InstallFolder("AliceF") + "\n1\t-42\tBob Smith\t" + InstallFolder("BobF") + "\n");
 }
 
 TEST_F(HotSyncOptions, ListUsersNamesWhatIsMissing) {
@@ -146,14 +146,19 @@ TEST_F(HotSyncOptions, DamagedOrUntypedDesktopFilesAreReported) {
 TEST_F(HotSyncOptions, ControlCharactersInNamesAreShownEscaped) {
     const std::string hostile = "Eve\tR\rL\n\x1b[31m\x07";
     // Windows allows no control character in a file name, so only the second user's folder name holds one.
-    Install(UsersDatBuilder().Add(User(5, hostile, "EveF")).Add(User(6, "Ctl", "C\x01" "F")).Bytes());
+    Install(UsersDatBuilder()
+                .Add(User(5, hostile, "EveF"))
+                .Add(User(6, "Ctl",
+                          "C\x01"
+                          "F"))
+                .Bytes());
     MakeKey(kPilotHotSyncManagerKeyPath);
     std::filesystem::create_directory(CorePath() + "EveF");
     const std::string shownName = "Eve\\tR\\rL\\n\\x1B[31m\\x07";
     RunResult run = Convert({"--list-users"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "0\t5\t" + shownName + "\t" + InstallFolder("EveF") + "\n1\t6\tCtl\t" +
-                           InstallFolder("C\\x01F") + "\n");
+    EXPECT_EQ(run.out,
+              "0\t5\t" + shownName + "\t" + InstallFolder("EveF") + "\n1\t6\tCtl\t" + InstallFolder("C\\x01F") + "\n");
 
     run = Convert({"--hotsync", hostile, photo_});
     ASSERT_EQ(run.code, 0) << run.err;

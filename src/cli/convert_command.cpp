@@ -268,7 +268,8 @@ bool ConvertPhoto(const std::string& photo,
                   std::string& reason) {
     const PictureName name = SplitPictureName(photo);
     if (!IsJpegExtension(name.extension)) {
-        reason = kWrongFileType;
+        // A folder named where a photo belongs is told as such, whatever its name ends in.
+        reason = platform::FolderExists(photo.c_str()) ? "is a folder" : kWrongFileType;
         return false;
     }
     CHandheldPicture picture;

@@ -260,6 +260,7 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
     const std::vector<Case> cases = {
         {{"@missing.jpg"}, 1, "@missing.jpg: cannot open: " + NotFoundText() + "\n", ""},
         {{"@folder.jpg", "@p.jpg"}, 1, "@folder.jpg: is a folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
+        {{"@photos", "@p.jpg"}, 1, "@photos: is a folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
         {{"--note-file", "@folder.jpg", "@p.jpg"}, 2, "tavirel-convert: --note-file \"@folder.jpg\" is a folder\n", ""},
         // The files written are named, never the temporary files beside them.
         // A folder for the outputs that is not there is found before any photo is read.
@@ -280,6 +281,7 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
         folder.Make("p.jpg", Photo());
         folder.Make("p.jpg.prc", {7});  // a file where a folder is wanted
         fs::create_directory(folder.Root() / "folder.jpg");
+        fs::create_directory(folder.Root() / "photos");
 #ifndef _WIN32
         fs::create_symlink("/dev/null", folder.Root() / "null.jpg");
 #endif

@@ -529,7 +529,7 @@ TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
               "tavirel-convert: --title holds U+65E5 '\xE6\x97\xA5', which the handheld's character set "
               "(WINDOWS-1252) cannot hold\n");
     ASSERT_EQ(RunConvert("\"" + folder_ + "\"", printed), std::optional<DWORD>(1));
-    EXPECT_EQ(printed, folder_ + ": The file type isn't right.  Please only open JPEG files.\n");
+    EXPECT_EQ(printed, folder_ + ": is a folder\n");
 }
 
 TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndItsDialogs) {

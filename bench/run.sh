@@ -2,34 +2,44 @@
 # bench/run.sh [PHOTO.jpg...]: builds the benchmarks with the native preset, runs them and prints the figures.
 #
 # Photos: the arguments, else TAVIREL_BENCH_PHOTO, else the wallpapers scripts/setup.sh puts into
-# build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file, and the-mouse.jpg, a baseline one).
-# TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the desktop
-# program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy of the first
-# baseline photo that is not 4:2:0 already, times each photo again behind an Exif Orientation of 6, and times a
-# batch of 64 photos (without the oriented copies) with -j 1 and with -j cores, unless TAVIREL_BENCH_BATCH=0.
-# Every ratio is of two figures of the same process; the load figures are medians over TAVIREL_BENCH_PROCESSES
-# processes (default 5).
+# build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file; the-mouse.jpg and 2004default.jpg, baseline
+# ones). TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the
+# desktop program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy
+# (cjpeg -quality 90) of the first baseline photo that is not 4:2:0 already and a progressive 4:2:0 copy of the
+# first such progressive one, times each photo again behind an Exif Orientation of 6, and times a batch of 64
+# photos (without the oriented copies) with -j 1 and with -j cores, unless TAVIREL_BENCH_BATCH=0.
+#
+# Two kinds of figures. In-process: ratios of two figures of the same benchmark process, medians over
+# TAVIREL_BENCH_PROCESSES processes (default 5). Whole-process: a whole `tavirel-convert -q -o x.prc PHOTO`
+# against a whole plain_decode process (the same library decoding every row into one row buffer) and the floor
+# (plain_decode --floor: entropy decoding alone), each the median over TAVIREL_BENCH_PAIRS pairs (default 11)
+# of runs one after the other; also their peak memory and a 1 x 1 photo. The machine's load moves every figure:
+# the load average is printed with them.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${TAVIREL_BENCH_BUILD:-$ROOT/build/native}
 REPEAT=${TAVIREL_BENCH_REPETITIONS:-5}
 PROCESSES=${TAVIREL_BENCH_PROCESSES:-5}
+PAIRS=${TAVIREL_BENCH_PAIRS:-11}
 
 photos=("$@")
 if ((${#photos[@]} == 0)); then
     if [[ -n ${TAVIREL_BENCH_PHOTO:-} ]]; then
         photos=("$TAVIREL_BENCH_PHOTO")
     else
-        for name in rhythm.jpg the-mouse.jpg; do
+        for name in rhythm.jpg the-mouse.jpg 2004default.jpg; do
             [[ -f $ROOT/build/cache/photos/$name ]] && photos+=("$ROOT/build/cache/photos/$name")
         done
     fi
 fi
 
 cmake --preset native -B "$BUILD" >/dev/null
-cmake --build "$BUILD" --target tavirel_bench >/dev/null
+cmake --build "$BUILD" --target tavirel_bench plain_decode process_pairs tavirel-convert >/dev/null
 BENCH=$BUILD/bin/tavirel_bench
+PLAIN=$BUILD/bin/plain_decode
+PAIRS_RUNNER=$BUILD/bin/process_pairs
+CONVERT=$BUILD/bin/tavirel-convert
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -83,15 +93,31 @@ kind_of() {
         print coding, sampling }'
 }
 
-# A baseline 4:2:0 copy of the first baseline photo, the most common layout of a camera's photos.
-for photo in "${photos[@]}"; do
-    if [[ -f $photo && $(kind_of "$photo") == baseline* && $(kind_of "$photo") != *4:2:0 ]]; then
-        if djpeg "$photo" | cjpeg -quality 95 -sample 2x2 >"$OUT/$(basename "$photo" .jpg)-420.jpg" 2>/dev/null; then
-            photos+=("$OUT/$(basename "$photo" .jpg)-420.jpg")
+# 4:2:0 copies, the most common layout of a camera's photos: baseline of the first baseline photo, progressive of
+# the first progressive one, each unless such a photo is there already.
+derived=()
+for coding in baseline progressive; do
+    have=0
+    for photo in "${photos[@]}"; do
+        [[ -f $photo && $(kind_of "$photo") == "$coding 4:2:0" ]] && have=1
+    done
+    ((have)) && continue
+    for photo in "${photos[@]}"; do
+        if [[ -f $photo && $(kind_of "$photo") == $coding* ]]; then
+            copy=$OUT/$(basename "$photo" .jpg)-420.jpg
+            options=(-quality 90 -sample 2x2)
+            if [[ $coding == progressive ]]; then
+                copy=$OUT/$(basename "$photo" .jpg)-420p.jpg
+                options+=(-progressive)
+            fi
+            if djpeg "$photo" | cjpeg "${options[@]}" >"$copy" 2>/dev/null; then
+                derived+=("$copy")
+            fi
+            break
         fi
-        break
-    fi
+    done
 done
+photos+=("${derived[@]}")
 
 stored_photos=("${photos[@]}")
 # A copy of every photo so far as a phone stores a portrait, the same data behind an Exif segment saying
@@ -104,6 +130,16 @@ for photo in "${photos[@]}"; do
     photos+=("$rotated")
 done
 
+# whole_process PHOTO: "plain_ms floor_ms floor_ratio convert_ms convert_ratio plain_KiB convert_KiB", each a
+# median over PAIRS pairs; the converter writes a new file each time.
+whole_process() {
+    local floor convert
+    floor=$("$PAIRS_RUNNER" "$PAIRS" "$PLAIN" "$1" -- "$PLAIN" --floor "$1")
+    convert=$("$PAIRS_RUNNER" --remove "$OUT/x.prc" "$PAIRS" "$PLAIN" "$1" -- "$CONVERT" -q -o "$OUT/x.prc" "$1")
+    echo "$floor $convert" | awk '{ print ($1 + $6) / 2, $2, $3, $7, $8, ($9 + $4) / 2, $10 }'
+}
+
+echo "The machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for photo in "${photos[@]}"; do
     if [[ ! -f $photo ]]; then
         echo "No photo at $photo; skipped."
@@ -114,6 +150,11 @@ for photo in "${photos[@]}"; do
         progressive*) target=0.95 ;;
         *4:4:4) target=0.70 ;;
         *) target=0.80 ;;
+    esac
+    case $kind in
+        "progressive 4:2:0") whole_target=0.90 ;;
+        progressive*) whole_target=0.92 ;;
+        *) whole_target=0.65 ;;
     esac
     # Each figure from PROCESSES runs of the benchmark program (TAVIREL_BENCH_PROCESSES, default 5): where its
     # code and buffers land in memory differs from process to process and moves a decode by up to two fifths, so
@@ -164,12 +205,24 @@ for photo in "${photos[@]}"; do
             printf "               desktop %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
                 mid(value, 4), mid(value, 5), mid(value, 4) - mid(value, 5)
         }' "$figures"
+    whole_process "$photo" | awk -v target="$whole_target" -v pairs="$PAIRS" '{
+        printf "  whole processes (%d pairs): plain decode %.1f ms; floor %.1f ms, %.3f x of it\n", pairs, $1, $2, $3
+        printf "  tavirel-convert -q -o x.prc  %8.1f ms: %.3f x (target at most %s x)\n", $4, $5, target
+        printf "  peak memory: plain decode %d KiB, tavirel-convert %d KiB, %+d KiB beyond it (target at most +2048 KiB)\n",
+            $6, $7, $7 - $6 }'
 done
 
-# A batch of 64 large photos (the photos above, each under several names) converted one at a time and then with
+# A 1 x 1 photo: what the processes cost before and after any photo.
+printf 'P6\n1 1\n255\n\x80\x60\x40' | cjpeg -quality 90 >"$OUT/one-pixel.jpg"
+echo
+whole_process "$OUT/one-pixel.jpg" | awk -v pairs="$PAIRS" '{
+    printf "A 1 x 1 photo, whole processes (%d pairs): plain decode %.2f ms, tavirel-convert %.2f ms: %.2f x (target at most 1.5 x)\n",
+        pairs, $1, $4, $5
+    printf "  peak memory: plain decode %d KiB, tavirel-convert %d KiB, %+d KiB beyond it\n", $6, $7, $7 - $6 }'
+
+# A batch of 64 large photos (the photos above but the oriented copies, each under several names) converted one at a time and then with
 # one job per processor (TAVIREL_BENCH_CORES=N: N jobs). TAVIREL_BENCH_BATCH=0 leaves it out.
 if [[ ${TAVIREL_BENCH_BATCH:-1} != 0 ]]; then
-    cmake --build "$BUILD" --target tavirel-convert >/dev/null
     cores=${TAVIREL_BENCH_CORES:-$(nproc)}
     mkdir -p "$OUT/batch" "$OUT/prc"
     batch=()
@@ -178,24 +231,12 @@ if [[ ${TAVIREL_BENCH_BATCH:-1} != 0 ]]; then
         ln -sf "$(realpath "$source_photo")" "$OUT/batch/photo$i.jpg"
         batch+=("$OUT/batch/photo$i.jpg")
     done
-    # seconds JOBS: the best of two runs.
-    seconds() {
-        local best=
-        for _ in 1 2; do
-            local start end
-            start=$(date +%s.%N)
-            "$BUILD/bin/tavirel-convert" -q -j "$1" -d "$OUT/prc" "${batch[@]}"
-            end=$(date +%s.%N)
-            best=$(awk -v a="$start" -v b="$end" -v best="$best" 'BEGIN {
-                t = b - a; print (best == "" || t < best) ? t : best }')
-        done
-        echo "$best"
-    }
-    one=$(seconds 1)
-    all=$(seconds "$cores")
+    # Five pairs of runs, -j 1 and -j cores, into files that exist already after the first; the medians.
+    read -r one all ratio _ < <("$PAIRS_RUNNER" 5 "$CONVERT" -q -j 1 -d "$OUT/prc" "${batch[@]}" -- \
+        "$CONVERT" -q -j "$cores" -d "$OUT/prc" "${batch[@]}")
     echo
-    awk -v one="$one" -v all="$all" -v cores="$cores" 'BEGIN {
-        printf "Batch of 64 large photos: -j 1 %.2f s, -j %d %.2f s: %.2f x faster (target at least %.2f x, 0.7 x %d cores)\n",
-            one, cores, all, one / all, 0.7 * cores, cores
+    awk -v one="$one" -v all="$all" -v ratio="$ratio" -v cores="$cores" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+        printf "Batch of 64 large photos: -j 1 %.2f s, -j %d %.2f s: %.2f x faster (target at least %.2f x, 0.7 x %d cores); load average %s\n",
+            one / 1000, cores, all / 1000, 1 / ratio, 0.7 * cores, cores, load
     }'
 fi

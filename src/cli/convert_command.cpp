@@ -14,6 +14,7 @@
 #include "cli/hotsync_queue.h"
 #include "cli/photo_of_the_day.h"
 #include "cli/photo_source_command.h"
+#include "cli/worker_processes.h"
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
@@ -338,16 +339,89 @@ struct PhotoContext {
 };
 thread_local PhotoContext t_photo;
 
-// Converts the photos of options, options.jobs (or as many as there are processors) at a time, each by one
-// thread. Every photo's lines are printed in the order of the command line, as a run of one photo after the
-// other prints them; the files are the same too, as no two photos write the same file (CheckFilesApart).
+// One photo of a batch converted, its lines and failure kept for printing in order.
+PhotoReport ConvertOne(const std::string& photo,
+                       const ConvertOptions& options,
+                       const HandheldTexts& texts,
+                       HotSyncQueue* queue,
+                       std::mutex& lock) {
+    PhotoReport report;
+    t_photo = {&photo, &report};
+    std::ostringstream progress;
+    std::string reason;
+    if (!ConvertPhoto(photo, options, texts, queue, lock, progress, reason)) {
+        report.err += photo + ": " + reason + "\n";
+        report.failed = true;
+    }
+    report.out = progress.str();
+    t_photo = {};
+    return report;
+}
+
+// The photos of a batch in worker processes, each photo's lines printed as soon as every photo before it has
+// printed its own. False, with nothing converted, when no worker process could be started.
+bool ConvertInProcesses(const ConvertOptions& options,
+                        const HandheldTexts& texts,
+                        std::size_t jobs,
+                        std::ostream& out,
+                        std::ostream& err,
+                        int& failures) {
+    const std::vector<std::string>& photos = options.photos;
+    std::vector<PhotoReport> reports(photos.size());
+    std::size_t printed = 0;
+    const auto print_ready = [&] {
+        for (; printed < reports.size() && reports[printed].done; ++printed) {
+            err << reports[printed].err;
+            out << reports[printed].out;
+            err.flush();
+            out.flush();
+            failures += reports[printed].failed ? 1 : 0;
+        }
+    };
+    out.flush();
+    err.flush();
+    std::mutex unused_lock;  // no queue: each worker is a process of its own
+    const bool ran = RunInWorkerProcesses(
+        photos.size(), jobs,
+        [&](std::size_t i) {
+            PhotoReport report = ConvertOne(photos[i], options, texts, nullptr, unused_lock);
+            return WorkResult{std::move(report.out), std::move(report.err), report.failed};
+        },
+        [&](std::size_t i, WorkResult&& result) {
+            PhotoReport& report = reports[i];
+            report.out = std::move(result.out);
+            report.err = result.lost ? photos[i] + ": the conversion of this photo stopped before it finished\n"
+                                     : std::move(result.err);
+            report.failed = result.failed;
+            report.done = true;
+            print_ready();
+        });
+    if (!ran)
+        return false;
+    // Photos no worker reached, when every worker ended early.
+    for (std::size_t i = printed; i < reports.size(); ++i) {
+        if (!reports[i].done)
+            reports[i] = {"", photos[i] + ": the conversion of this photo stopped before it began\n", true, true};
+    }
+    print_ready();
+    return true;
+}
+
+// Converts the photos of options, options.jobs (or as many as there are processors) at a time. Every photo's
+// lines are printed in the order of the command line, as a run of one photo after the other prints them; the
+// files are the same too, as no two photos write the same file (CheckFilesApart). One photo at a time runs in
+// this process; more, on Linux, each in a worker process (no HotSync queue is written there), elsewhere each
+// on a thread of its own.
 int ConvertBatch(const ConvertOptions& options,
                  const HandheldTexts& texts,
                  HotSyncQueue* queue,
                  std::ostream& out,
                  std::ostream& err) {
     const std::vector<std::string>& photos = options.photos;
-    std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::thread::hardware_concurrency();
+    // A single photo needs no count of processors.
+    std::size_t jobs = photos.size() <= 1 ? 1
+                       : options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                          : std::thread::hardware_concurrency();
     jobs = std::max<std::size_t>(1, std::min(jobs, photos.size()));
 
     // The JPEG library speaks through the message presenter; a console tool answers on standard error, with the
@@ -358,25 +432,21 @@ int ConvertBatch(const ConvertOptions& options,
         return platform::MessageAnswer::Ok;
     });
 
+    int failures = 0;
+    if (jobs > 1 && !queue && ConvertInProcesses(options, texts, jobs, out, err, failures))
+        return failures == 0 ? 0 : 1;
+
     std::vector<PhotoReport> reports(photos.size());
     std::mutex lock;  // guards every report's done and the queue
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < photos.size();) {
-            PhotoReport& report = reports[i];
-            t_photo = {&photos[i], &report};
-            std::ostringstream progress;
-            std::string reason;
-            if (!ConvertPhoto(photos[i], options, texts, queue, lock, progress, reason)) {
-                report.err += photos[i] + ": " + reason + "\n";
-                report.failed = true;
-            }
-            report.out = progress.str();
-            t_photo = {};
+            PhotoReport report = ConvertOne(photos[i], options, texts, queue, lock);
             {
                 const std::lock_guard<std::mutex> held(lock);
-                report.done = true;
+                reports[i] = std::move(report);
+                reports[i].done = true;
             }
             finished.notify_all();
         }
@@ -389,7 +459,6 @@ int ConvertBatch(const ConvertOptions& options,
     else
         for (std::size_t t = 0; t < jobs; ++t)
             threads.emplace_back(work);
-    int failures = 0;
     // Each photo's lines as soon as every photo before it has printed.
     for (std::size_t i = 0; i < photos.size(); ++i) {
         {

@@ -11,7 +11,7 @@
 #
 # Two kinds of figures. In-process: ratios of two figures of the same benchmark process, medians over
 # TAVIREL_BENCH_PROCESSES processes (default 5). Whole-process: a whole `tavirel-convert -q -o x.prc PHOTO`
-# against a whole plain_decode process (the same library decoding every row into one row buffer) and the floor
+# (the native-release build, or TAVIREL_BENCH_CONVERT) against a whole plain_decode process (the same library decoding every row into one row buffer) and the floor
 # (plain_decode --floor: entropy decoding alone), each the median over TAVIREL_BENCH_PAIRS pairs (default 11)
 # of runs one after the other; also their peak memory and a 1 x 1 photo. The machine's load moves every figure:
 # the load average is printed with them.
@@ -35,11 +35,18 @@ if ((${#photos[@]} == 0)); then
 fi
 
 cmake --preset native -B "$BUILD" >/dev/null
-cmake --build "$BUILD" --target tavirel_bench plain_decode process_pairs tavirel-convert >/dev/null
+cmake --build "$BUILD" --target tavirel_bench plain_decode process_pairs >/dev/null
 BENCH=$BUILD/bin/tavirel_bench
 PLAIN=$BUILD/bin/plain_decode
 PAIRS_RUNNER=$BUILD/bin/process_pairs
-CONVERT=$BUILD/bin/tavirel-convert
+# The whole-process figures are of tavirel-convert as shipped (the native-release preset), unless
+# TAVIREL_BENCH_CONVERT names another.
+CONVERT=${TAVIREL_BENCH_CONVERT:-}
+if [[ -z $CONVERT ]]; then
+    cmake --preset native-release >/dev/null
+    cmake --build --preset native-release --target tavirel-convert >/dev/null
+    CONVERT=$ROOT/build/native-release/bin/tavirel-convert
+fi
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 

@@ -33,10 +33,6 @@ void StorePixel(std::uint8_t* at, std::uint32_t value) {
     std::memcpy(at, &value, sizeof value);
 }
 
-void AddToPixel(std::uint8_t* at, std::uint32_t amount) {
-    StorePixel(at, LoadPixel(at) + amount);
-}
-
 // Calls step(pixel) for each 4-byte pixel of the raster, row by row.
 template <typename Step>
 void ForEachPixel(CRasterImage& raster, Step step) {
@@ -85,6 +81,8 @@ void Resample(const CRasterImage& source, CRasterImage& target) {
     }
 }
 
+namespace {
+
 // Each weighted share, worked out once for all 256 byte values: the same double-precision products as
 // multiplying pixel by pixel, without the conversions.
 struct GreyShares {
@@ -96,15 +94,23 @@ struct GreyShares {
             red[v] = v * kRedWeight;
         }
     }
+    // floor((B * 0.114f + G * 0.587f) + R * 0.299f) of the pixel at p; the sum is never negative, so truncation
+    // is the floor.
+    std::uint32_t Grey(const std::uint8_t* p) const {
+        return static_cast<std::uint32_t>((blue[p[0]] + green[p[1]]) + red[p[2]]);
+    }
 };
 
-void ToGrey(CRasterImage& raster) {
+const GreyShares& Shares() {
     static const GreyShares shares;
-    ForEachPixel(raster, [](std::uint8_t* p) {
-        const double grey = (shares.blue[p[0]] + shares.green[p[1]]) + shares.red[p[2]];
-        // grey is never negative, so truncation is the floor.
-        StorePixel(p, 0x01010101u * static_cast<std::uint32_t>(grey));
-    });
+    return shares;
+}
+
+}  // namespace
+
+void ToGrey(CRasterImage& raster) {
+    const GreyShares& shares = Shares();
+    ForEachPixel(raster, [&shares](std::uint8_t* p) { StorePixel(p, 0x01010101u * shares.Grey(p)); });
 }
 
 // A byte has only 256 values, so each of these is worked out once per call and every byte becomes one look-up.
@@ -149,20 +155,28 @@ void Dither(CRasterImage& raster, std::uint32_t mask) {
     for (std::int32_t y = 0; y < height - 1; ++y) {
         std::uint8_t* row = raster.GetBits() + static_cast<std::size_t>(y) * stride;
         std::uint8_t* below = row + stride;
+        // The pixels the error of column x reaches, held until nothing more is added to them: this row's pixel x
+        // (with the share from the left), and below it columns x - 1 and x. The 32-bit sums wrap as the stored
+        // pixels would, so the order of the additions does not matter.
+        std::uint32_t here = LoadPixel(row);
+        std::uint32_t below_before = 0;
+        std::uint32_t below_here = LoadPixel(below);
         for (std::int32_t x = 0; x < width - 1; ++x) {
-            const std::uint32_t value = LoadPixel(row + 4 * x);
-            const std::uint32_t error = value & mask;
-            StorePixel(row + 4 * x, value & ~mask);
+            const std::uint32_t error = here & mask;
+            StorePixel(row + 4 * x, here & ~mask);
             const std::uint32_t right = (7 * error) >> 4;
             // The below-left share is the right share shifted again, and only exists from the second column.
             const std::uint32_t below_left = x >= 1 ? right >> 4 : 0;
             const std::uint32_t down = (5 * error) >> 4;
-            AddToPixel(row + 4 * (x + 1), right);
+            here = LoadPixel(row + 4 * (x + 1)) + right;
             if (x >= 1)
-                AddToPixel(below + 4 * (x - 1), below_left);
-            AddToPixel(below + 4 * x, down);
-            AddToPixel(below + 4 * (x + 1), error - right - below_left - down);
+                StorePixel(below + 4 * (x - 1), below_before + below_left);
+            below_before = below_here + down;
+            below_here = LoadPixel(below + 4 * (x + 1)) + (error - right - below_left - down);
         }
+        StorePixel(row + 4 * (width - 1), here);
+        StorePixel(below + 4 * (width - 2), below_before);
+        StorePixel(below + 4 * (width - 1), below_here);
     }
 }
 
@@ -189,13 +203,23 @@ bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t c
         converted.Release();
         return false;
     }
-    Resample(source, converted);
-    ToGrey(converted);
     // This runs on every slider movement. The colour bytes are cleared straight after brightness, so only byte 0
-    // of contrast and brightness survives: the three steps run as one pass over byte 0, with the same result.
+    // of contrast and brightness survives: Resample, ToGrey, contrast, brightness and ClearColourBytes run as one
+    // pass, each sampled pixel's grey through one table of both steps, with the same result.
     const ByteTable contrast_table = ContrastTable(contrast);
     const ByteTable brightness_table = BrightnessTable(brightness);
-    ForEachPixel(converted, [&](std::uint8_t* p) { StorePixel(p, brightness_table[contrast_table[p[0]]]); });
+    ByteTable level{};
+    for (int v = 0; v < 256; ++v)
+        level[v] = brightness_table[contrast_table[v]];
+    const GreyShares& shares = Shares();
+    const NearestSampler columns(source.GetWidth(), size.width);
+    const NearestSampler rows(source.GetHeight(), size.height);
+    for (std::int32_t j = 0; j < size.height; ++j) {
+        const std::uint8_t* in = source.GetBits() + static_cast<std::size_t>(rows(j)) * source.GetStride();
+        std::uint8_t* out = converted.GetBits() + static_cast<std::size_t>(j) * converted.GetStride();
+        for (std::int32_t i = 0; i < size.width; ++i)
+            StorePixel(out + 4 * i, level[static_cast<std::uint8_t>(shares.Grey(in + 4 * columns(i)))]);
+    }
     if (sixteen_levels)
         Dither16(converted);
     else

@@ -16,6 +16,7 @@
 // jerror.h gives the library's own message codes and the macros that raise them.
 #include <jerror.h>
 
+#include "imaging/coefficient_memory.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/handheld_conversion.h"
 #include "imaging/memory_block.h"
@@ -161,6 +162,7 @@ void CheckScans(j_common_ptr common) {
 // the progress monitor and sets up the memory manager).
 void InstallLimits(Decoder& decoder) {
     decoder.cinfo.mem->max_memory_to_use = kLibraryMemory;
+    coefficient_memory::UseLargePages(reinterpret_cast<j_common_ptr>(&decoder.cinfo));
     decoder.progress = {};
     decoder.progress.progress_monitor = CheckScans;
     decoder.cinfo.progress = &decoder.progress;

@@ -1,0 +1,18 @@
+// The JPEG library's whole-picture coefficient buffers on large pages, where the system offers them.
+#pragma once
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace coefficient_memory {
+
+// Has the memory manager of cinfo (just created, before jpeg_read_header) ask the system for large pages for
+// the whole-picture coefficient buffers a progressive photo is read into (55 MB at 3840 x 2400), as they are
+// set up: every 4 KiB of them would otherwise cost a page fault of its own on first touch, about a third of
+// the time a large progressive photo takes, and with large pages a five-hundredth of those faults. Linux only
+// (madvise with MADV_HUGEPAGE, which the system may ignore); elsewhere it does nothing. The library's own
+// functions do all the work; the pixels are the same either way.
+void UseLargePages(j_common_ptr cinfo);
+
+}  // namespace coefficient_memory

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
+#include "imaging/coefficient_memory.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
@@ -378,16 +380,32 @@ bool ConvertInProcesses(const ConvertOptions& options,
             failures += reports[printed].failed ? 1 : 0;
         }
     };
+    // The largest files first, as they take longest: the last photos to start are then short ones, and the
+    // workers finish nearly together. A file that cannot be read about counts as empty (it fails at once).
+    std::vector<std::uintmax_t> sizes(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(photos[i], error);
+        sizes[i] = error ? 0 : size;
+    }
+    std::vector<std::size_t> order(photos.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+
     out.flush();
     err.flush();
     std::mutex unused_lock;  // no queue: each worker is a process of its own
     const bool ran = RunInWorkerProcesses(
         photos.size(), jobs,
-        [&](std::size_t i) {
-            PhotoReport report = ConvertOne(photos[i], options, texts, nullptr, unused_lock);
+        [&](std::size_t k) {
+            // Many workers faulting in large pages at once wait for one another in the kernel.
+            coefficient_memory::AllowLargePages(false);
+            PhotoReport report = ConvertOne(photos[order[k]], options, texts, nullptr, unused_lock);
             return WorkResult{std::move(report.out), std::move(report.err), report.failed};
         },
-        [&](std::size_t i, WorkResult&& result) {
+        [&](std::size_t k, WorkResult&& result) {
+            const std::size_t i = order[k];
             PhotoReport& report = reports[i];
             report.out = std::move(result.out);
             report.err = result.lost ? photos[i] + ": the conversion of this photo stopped before it finished\n"

@@ -11,6 +11,13 @@
 #endif
 
 namespace coefficient_memory {
+namespace {
+std::atomic<bool> g_allowed{true};
+}  // namespace
+
+void AllowLargePages(bool allowed) {
+    g_allowed.store(allowed);
+}
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
@@ -80,7 +87,7 @@ void RealizeOnLargePages(j_common_ptr cinfo) {
 
 void UseLargePages(j_common_ptr cinfo) {
     jpeg_memory_mgr& memory = *cinfo->mem;
-    if (memory.request_virt_barray == RequestAndNote)
+    if (!g_allowed.load() || memory.request_virt_barray == RequestAndNote)
         return;
     g_request.store(memory.request_virt_barray);
     g_realize.store(memory.realize_virt_arrays);

@@ -15,4 +15,9 @@ namespace coefficient_memory {
 // functions do all the work; the pixels are the same either way.
 void UseLargePages(j_common_ptr cinfo);
 
+// Whether UseLargePages asks for large pages (the default) in this process from now on. Many processes that
+// all fault in their first large pages at once wait for one another in the kernel more than they gain, so a
+// batch's worker processes turn it off.
+void AllowLargePages(bool allowed);
+
 }  // namespace coefficient_memory

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -85,7 +88,7 @@ void RealizeOnLargePages(j_common_ptr cinfo) {
 
 }  // namespace
 
-void UseLargePages(j_common_ptr cinfo) {
+void UseLargePages(jpeg_common_struct* cinfo) {
     jpeg_memory_mgr& memory = *cinfo->mem;
     if (!g_allowed.load() || memory.request_virt_barray == RequestAndNote)
         return;
@@ -97,7 +100,7 @@ void UseLargePages(j_common_ptr cinfo) {
     memory.realize_virt_arrays = RealizeOnLargePages;
 }
 #else
-void UseLargePages(j_common_ptr) {}
+void UseLargePages(jpeg_common_struct*) {}
 #endif
 
 }  // namespace coefficient_memory

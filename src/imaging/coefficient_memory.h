@@ -1,9 +1,9 @@
 // The JPEG library's whole-picture coefficient buffers on large pages, where the system offers them.
 #pragma once
 
-#include <cstdio>
-
-#include <jpeglib.h>
+// The library's common decoder fields (jpeglib.h's j_common_ptr points at one), declared here so that callers
+// of AllowLargePages need no JPEG headers.
+struct jpeg_common_struct;
 
 namespace coefficient_memory {
 
@@ -13,7 +13,7 @@ namespace coefficient_memory {
 // the time a large progressive photo takes, and with large pages a five-hundredth of those faults. Linux only
 // (madvise with MADV_HUGEPAGE, which the system may ignore); elsewhere it does nothing. The library's own
 // functions do all the work; the pixels are the same either way.
-void UseLargePages(j_common_ptr cinfo);
+void UseLargePages(jpeg_common_struct* cinfo);
 
 // Whether UseLargePages asks for large pages (the default) in this process from now on. Many processes that
 // all fault in their first large pages at once wait for one another in the kernel more than they gain, so a

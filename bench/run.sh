@@ -172,9 +172,10 @@ for photo in "${photos[@]}"; do
     for ((process = 0; process < PROCESSES; process++)); do
         time_csv=$OUT/time.csv
         memory_csv=$OUT/memory.csv
+        # The figures are read from the CSV files; the console's report and context stay out of the way.
         run "$time_csv" --benchmark_filter='BM_LoadAndConvert|BM_StreamingLoadAndConvert|BM_PlainDecode' \
-            --photo="$photo" >/dev/null
-        run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo" >/dev/null
+            --photo="$photo" >/dev/null 2>&1
+        run "$memory_csv" --benchmark_filter='BM_PeakMemory' --photo="$photo" >/dev/null 2>&1
         memory_row="BM_PeakMemory_LoadAndConvert/iterations:1"
         echo "$(median BM_LoadAndConvert real_time "$time_csv")" \
             "$(median BM_StreamingLoadAndConvert real_time "$time_csv")" \

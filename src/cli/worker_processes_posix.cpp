@@ -75,10 +75,10 @@ bool Send(int fd, std::uint64_t index, MessageKind kind, const WorkResult* resul
 
 struct Worker {
     pid_t pid = -1;
-    int fd = -1;                  // the read end of its pipe, -1 once it is closed
-    std::string pending;          // bytes read but not yet a whole message
-    std::uint64_t taken = 0;      // the item it works on
-    bool busy = false;            // taken has no result yet
+    int fd = -1;              // the read end of its pipe, -1 once it is closed
+    std::string pending;      // bytes read but not yet a whole message
+    std::uint64_t taken = 0;  // the item it works on
+    bool busy = false;        // taken has no result yet
 };
 
 // Hands every whole message in worker.pending on.

@@ -18,11 +18,6 @@ struct WorkResult {
 // arrives, in whatever order they finish. Separate processes share no memory manager, so large photos do not
 // wait for one another's mappings and page faults the way threads of one process do. An item whose worker
 // ended before its result came (a crash) is done with lost set; an item no worker took, when every worker
-// Runs work(i) for every i from 0 to count - 1 in up to workers processes forked from this one, each taking the
-// next item as soon as it is free, and calls done(i, result) in this process for each item as its result
-// arrives, in whatever order they finish. Separate processes share no memory manager, so large photos do not
-// wait for one another's mappings and page faults the way threads of one process do. An item whose worker
-// ended before its result came (a crash) is done with lost set; an item no worker took, when every worker
 // ended early, is never done. False, with nothing run, when not even one worker could be started, and always
 // on Windows, which has no fork (its batches run on threads). Call it while this process has no other threads;
 // work runs in a child that leaves with _exit, so it must hand everything back through its result.

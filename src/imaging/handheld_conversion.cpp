@@ -191,7 +191,10 @@ void SpreadGrey(CRasterImage& raster) {
     ForEachPixel(raster, [](std::uint8_t* p) { p[1] = p[2] = p[3] = p[0]; });
 }
 
-bool Convert(const CRasterImage& source, CRasterImage& converted, std::uint8_t contrast, std::uint8_t brightness,
+bool Convert(const CRasterImage& source,
+             CRasterImage& converted,
+             std::uint8_t contrast,
+             std::uint8_t brightness,
              bool sixteen_levels) {
     if (!source.IsValid())
         return false;

@@ -48,17 +48,17 @@ const char* const kAddedMessages[] = {
 
 // The library's standard error manager extended by the recovery point that error_exit returns to.
 struct ErrorManager {
-    jpeg_error_mgr pub;   // the library's fields and methods
+    jpeg_error_mgr pub;     // the library's fields and methods
     std::jmp_buf recovery;  // where error_exit goes instead of returning into the library
 };
 
 // A data source reading an open operating-system file through a 64 KiB buffer: a large progressive photo is
 // read in a hundred calls instead of a few thousand.
 struct FileSource {
-    jpeg_source_mgr pub;          // the library's fields and methods
-    platform::FileHandle file;    // the file being read, not owned
-    JOCTET* buffer;               // kInputBufferSize bytes from the permanent pool
-    boolean start_of_file;        // nothing read yet: an empty read means an empty file
+    jpeg_source_mgr pub;        // the library's fields and methods
+    platform::FileHandle file;  // the file being read, not owned
+    JOCTET* buffer;             // kInputBufferSize bytes from the permanent pool
+    boolean start_of_file;      // nothing read yet: an empty read means an empty file
 };
 
 void PresentLibraryMessage(j_common_ptr cinfo) {
@@ -132,20 +132,20 @@ struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager error;
     jpeg_progress_mgr progress;
-    bool read_to_end;  // the streaming load reads the data of the rows after the last sampled one too
-    bool exif_read;    // the first Exif segment has been read; later ones are skipped
+    bool read_to_end;               // the streaming load reads the data of the rows after the last sampled one too
+    bool exif_read;                 // the first Exif segment has been read; later ones are skipped
     exif::Orientation orientation;  // what that segment's Orientation says, Upright without one
 };
 
 // Destroys the decompression object on every way out of LoadJpeg.
 class DecoderCleanup {
-public:
+  public:
     explicit DecoderCleanup(Decoder& decoder) : decoder_(decoder) {}
     ~DecoderCleanup() { jpeg_destroy_decompress(&decoder_.cinfo); }
     DecoderCleanup(const DecoderCleanup&) = delete;
     DecoderCleanup& operator=(const DecoderCleanup&) = delete;
 
-private:
+  private:
     Decoder& decoder_;
 };
 

@@ -195,9 +195,9 @@ const OptionRule kOptionRules[] = {
          r.options.charset = value;
          return kReadOn;
      },
-     "the handheld's single-byte character set, an iconv name (default WINDOWS-1252;\n"
-     "Windows: always the system's ANSI code page); a --title or note character it\n"
-     "cannot hold is an error"},
+     "the handheld's single-byte character set, an iconv name (default WINDOWS-1252);\n"
+     "a --title or note character it cannot hold is an error (Windows: refused, as\n"
+     "the text is always written in the system's ANSI code page)"},
     {{"--preview"},
      "FILE.png",
      false,

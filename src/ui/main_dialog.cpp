@@ -373,7 +373,7 @@ void CMainDialog::OnSave() {
         return;
     const std::string title = GetItemText(ids::kTitle);
     HandheldTexts texts;
-    if (!ConvertTexts(title, texts))
+    if (!ConvertTexts(title, texts, kNothingSaved))
         return;
     // The title proposes the file's name; what cannot stand in a file name is made "_".
     const std::string proposed = title.empty() ? std::string("untitled") : MakeSafeFileName(title);
@@ -381,7 +381,7 @@ void CMainDialog::OnSave() {
     if (!AskSavePath(FolderOf(photoPath_), proposed, path))
         return;
     // The title box may have changed while the dialog was open: its text then is what is written.
-    if (!ConvertTexts(GetItemText(ids::kTitle), texts))
+    if (!ConvertTexts(GetItemText(ids::kTitle), texts, kNothingSaved))
         return;
     std::string error;
     const bool written = platform::WriteReplacing(
@@ -394,7 +394,7 @@ CharacterEncoder CMainDialog::Encoder() const {
     return [this](char32_t character, std::string& bytes) { return charset_.Encode(character, bytes); };
 }
 
-bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts) {
+bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts, const char* undone) {
     std::array<char, CNotePage::kNoteTextCapacity> note{};
     notePage_.GetNoteText(note.data(), note.size());
     const HandheldText convertedTitle = ConvertUserText(title, Encoder(), image_file::kNameMaxLength);
@@ -404,7 +404,7 @@ bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts) {
         const char32_t refused = convertedTitle.refused != 0 ? convertedTitle.refused : convertedNote.refused;
         ShowBox(std::string("The ") + what + " holds " + DescribeCharacter(refused) +
                     ", a character the handheld cannot show: its character set (" + charset_.Name() +
-                    ") has no such character.\n\nPlease change the " + what + "; nothing was written.",
+                    ") has no such character.\n\nPlease change the " + what + "; " + undone + ".",
                 LoadResourceString(ids::kErrorCaption), platform::MessageIcon::Error);
         return false;
     }
@@ -417,7 +417,7 @@ void CMainDialog::OnSendToHotSync() {
     if (!picture_.IsValid())
         return;
     HandheldTexts texts;
-    if (!ConvertTexts(GetItemText(ids::kTitle), texts))
+    if (!ConvertTexts(GetItemText(ids::kTitle), texts, kNothingQueued))
         return;
     CHotSyncUserList users;
     if (!users.IsValid()) {
@@ -453,7 +453,7 @@ void CMainDialog::SendToUser(int index) {
     }
     const std::string title = GetItemText(ids::kTitle);
     HandheldTexts texts;
-    if (!ConvertTexts(title, texts))
+    if (!ConvertTexts(title, texts, kNothingQueued))
         return;
     std::string reason;
     // The title names the queued file in UTF-8; its converted bytes go into the file.

@@ -61,9 +61,11 @@ class CMainDialog : public CModalDialog {
         std::string note;
     };
     CharacterEncoder Encoder() const;
-    // Converts title and the Note page's note; false, after a message naming the character, when one holds a
-    // character the handheld's set cannot hold.
-    bool ConvertTexts(const std::string& title, HandheldTexts& texts);
+    // Converts title and the Note page's note; false, after a message naming the character and saying what was
+    // left undone (undone, e.g. kNothingSaved), when one holds a character the handheld's set cannot hold.
+    static constexpr const char* kNothingSaved = "nothing was saved";
+    static constexpr const char* kNothingQueued = "nothing was queued for HotSync";
+    bool ConvertTexts(const std::string& title, HandheldTexts& texts, const char* undone);
     void OnTabChanged();
     void OnOpen();
     void OnSave();

@@ -6,6 +6,8 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "handheld_file/image_file_layout.h"
 #include "platform/handheld_charset.h"
@@ -94,12 +96,18 @@ TEST_F(TextTest, ATitleOrNoteTheHandheldCannotShowIsRefusedAndNothingIsWritten) 
          }) {
         SetBoxText(Item(ids::kTitle), c.title);
         SetBoxText(Window().GetNotePage().GetItem(ids::kNoteBox), c.note);
-        for (int button : {ids::kSave, ids::kSendToHotSync}) {
+        // Each button's box says what it left undone.
+        for (const auto& [button, undone] : {std::pair<int, std::string>{ids::kSave, "; nothing was saved."},
+                                             {ids::kSendToHotSync, "; nothing was queued for HotSync."}}) {
             Window().boxes.clear();
             Window().savePath = saved;
             Click(Item(button));
             ASSERT_EQ(Window().boxes.size(), 1u) << c.title;
-            EXPECT_EQ(Window().boxes[0].text.rfind(c.message, 0), 0u) << Window().boxes[0].text;
+            const std::string& text = Window().boxes[0].text;
+            EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+            EXPECT_TRUE(text.size() >= undone.size() &&
+                        text.compare(text.size() - undone.size(), undone.size(), undone) == 0)
+                << text;
             EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
             EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
         }

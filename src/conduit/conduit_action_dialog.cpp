@@ -58,7 +58,44 @@ void CConduitActionDialog::OnOk(HWND window) {
     photo_source_ = first == std::string::npos
                         ? std::string()
                         : photo_source_.substr(first, photo_source_.find_last_not_of(" \t") - first + 1);
+    if (!ConfirmPhotoSource(window))
+        return;
     EndDialog(window, IDOK);
+}
+
+std::string CConduitActionDialog::LoadText(int id) const {
+    std::vector<char> text(512);
+    const int length = LoadStringA(module_, static_cast<UINT>(id), text.data(), static_cast<int>(text.size()));
+    return std::string(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+bool CConduitActionDialog::ConfirmPhotoSource(HWND window) const {
+    if (photo_source_.empty())
+        return true;
+    std::vector<char> caption(128);
+    GetWindowTextA(window, caption.data(), static_cast<int>(caption.size()));
+    const PhotoLocation where = LocatePhoto(photo_source_, false);
+    bool keep = true;
+    if (where.kind == PhotoSourceKind::Unusable) {
+        // Nothing could ever be fetched from it: the person is sent back to the box.
+        MessageBoxA(window, LoadText(kUnusableSourceText).c_str(), caption.data(), MB_OK | MB_ICONWARNING);
+        keep = false;
+    } else if (where.kind == PhotoSourceKind::Folder) {
+        // A folder not there now may be a share that is offline or one still to be published into: asked.
+        const DWORD attributes = GetFileAttributesA(photo_source_.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            std::string question = LoadText(kMissingFolderText);
+            const std::size_t at = question.find("%s");
+            if (at != std::string::npos)
+                question.replace(at, 2, photo_source_);
+            keep = MessageBoxA(window, question.c_str(), caption.data(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        }
+    }
+    if (!keep) {
+        SetFocus(GetDlgItem(window, kPhotosFromBox));
+        SendDlgItemMessageA(window, kPhotosFromBox, EM_SETSEL, 0, -1);
+    }
+    return keep;
 }
 
 }  // namespace conduit

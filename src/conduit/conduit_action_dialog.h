@@ -19,6 +19,9 @@ inline constexpr int kSetAsDefaultBox = 408;
 // "Photos from": the photo source, a folder or a web address; empty for the built-in address.
 inline constexpr int kPhotosFromLabel = 409;
 inline constexpr int kPhotosFromBox = 410;
+// The string-table texts OK shows for a photo source it cannot take as it is.
+inline constexpr int kUnusableSourceText = 9;
+inline constexpr int kMissingFolderText = 10;  // "%s" stands for the folder
 
 class CConduitActionDialog {
   public:
@@ -47,6 +50,10 @@ class CConduitActionDialog {
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void OnInitDialog(HWND window);
     void OnOk(HWND window);
+    // True when the photo source may be kept: empty, an address, an existing folder, or a folder the person
+    // confirms. A source the conduit could never use is refused with a message.
+    bool ConfirmPhotoSource(HWND window) const;
+    std::string LoadText(int id) const;
 
     HINSTANCE module_;
     HWND parent_;

@@ -130,26 +130,66 @@ struct DialogScript {
     std::string name_text;
     const char* type_source = nullptr;  // typed into "Photos from" before the dialog ends, or nullptr
     std::string source_text;            // what "Photos from" showed when the dialog opened
+    // A message box OK raises over the dialog is answered so; when the dialog is still up after it, it is ended
+    // with after_box.
+    int box_answer = IDYES;
+    int after_box = IDCANCEL;
+    int boxes = 0;
+    std::string box_text;  // the last box's text
+    bool ended_after_box = false;
 };
 
 DialogScript* g_script = nullptr;
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+// A visible dialog window of this thread owned by owner (nullptr: the conduit's own dialog, which has none).
+struct DialogSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM search) {
+    auto& wanted = *reinterpret_cast<DialogSearch*>(search);
     std::array<char, 16> name{};
     GetClassNameA(window, name.data(), static_cast<int>(name.size()));
-    if (std::strcmp(name.data(), "#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
+    if (std::strcmp(name.data(), "#32770") == 0 && IsWindowVisible(window) &&
+        GetWindow(window, GW_OWNER) == wanted.owner) {
+        wanted.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
+HWND FindThreadDialog(HWND owner) {
+    DialogSearch search{owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The message box over the dialog answered, or the dialog ended once the box is gone and the dialog stayed.
+void DriveAfterOk(HWND dialog, DialogScript& script) {
+    if (HWND box = FindThreadDialog(dialog)) {
+        std::array<char, 512> text{};
+        GetDlgItemTextA(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+        script.box_text = text.data();
+        ++script.boxes;
+        SendMessageA(box, WM_COMMAND, MAKEWPARAM(script.box_answer, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, script.box_answer)));
+    } else if (script.boxes > 0 && !script.ended_after_box) {
+        script.ended_after_box = true;
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(script.after_box, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, script.after_box)));
+    }
+}
+
 // The timer keeps ticking until the call returns: it is also what wakes the dialog's loop after it ends.
 void CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !g_script || g_script->seen)
+    HWND dialog = FindThreadDialog(nullptr);
+    if (!dialog || !g_script)
         return;
+    if (g_script->seen) {
+        DriveAfterOk(dialog, *g_script);
+        return;
+    }
     DialogScript& script = *g_script;
     script.seen = true;
     for (int i = 0; i < 4; ++i) {
@@ -305,6 +345,55 @@ TEST_F(ConduitLibrary, PhotosFromBoxIsKeptOnOkAndUntouchedOnCancel) {
         EXPECT_EQ(StoredPhotoSource(), c.want);
         EXPECT_EQ(result, c.end_with == IDOK ? 0 : -1);
         EXPECT_EQ(record.At(520), c.end_with == IDOK ? 6 : 0);
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, kConduitKey);
+}
+
+// OK takes an address or an existing folder as it is, asks before keeping a folder it cannot find (a share may be
+// offline, a folder still to be published into), and sends the person back to the box for a source the conduit
+// could never use; the dialog then stays until it is ended.
+TEST_F(ConduitLibrary, PhotosFromBoxAsksAboutAFolderItCannotFindAndRefusesOtherSchemes) {
+    auto configure = Export<ConfigureConduitFn>("ConfigureConduit");
+    ASSERT_NE(configure, nullptr);
+    std::array<char, MAX_PATH> windows{};
+    ASSERT_GT(GetWindowsDirectoryA(windows.data(), static_cast<UINT>(windows.size())), 0u);
+    struct Case {
+        std::string typed;
+        int box_answer;          // what a box is answered, when one comes
+        const char* box_starts;  // the box's text starts so; nullptr when no box may come
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {windows.data(), IDYES, nullptr, std::string(windows.data())},
+        {"https://photos.example.test/", IDYES, nullptr, "https://photos.example.test/"},
+        {"C:\\nowhere\\potd", IDYES, "The folder \"C:\\nowhere\\potd\" cannot be found.", "C:\\nowhere\\potd"},
+        {"C:\\nowhere\\potd", IDNO, "The folder \"C:\\nowhere\\potd\" cannot be found.", "C:\\old"},
+        {"ftp://photos.example.test/", IDOK, "Photos from: name a folder or an http:// or https:// address", "C:\\old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + " answered " + std::to_string(c.box_answer));
+        RegDeleteKeyA(HKEY_CURRENT_USER, kConduitKey);
+        StorePhotoSource("C:\\old");
+        DialogScript script;
+        script.type_source = c.typed.c_str();
+        script.box_answer = c.box_answer;
+        g_script = &script;
+        PreferenceRecord record(0);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
+        const std::int32_t result = configure(record.bytes.data());
+        KillTimer(nullptr, timer);
+        g_script = nullptr;
+
+        ASSERT_TRUE(script.seen);
+        if (c.box_starts) {
+            EXPECT_EQ(script.boxes, 1);
+            EXPECT_EQ(script.box_text.rfind(c.box_starts, 0), 0u) << script.box_text;
+        } else {
+            EXPECT_EQ(script.boxes, 0) << script.box_text;
+        }
+        EXPECT_EQ(StoredPhotoSource(), c.want);
+        // Kept means the dialog ended with OK; sent back, it was ended with Cancel afterwards.
+        EXPECT_EQ(result, c.want == std::string("C:\\old") ? -1 : 0);
     }
     RegDeleteKeyA(HKEY_CURRENT_USER, kConduitKey);
 }

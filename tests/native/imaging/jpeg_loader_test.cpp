@@ -183,38 +183,42 @@ TEST_F(LoadJpegTest, SkipsMarkersLongerThanTheInputBuffer) {
 }
 
 TEST_F(LoadJpegTest, TurnsThePhotoUprightByItsExifOrientation) {
-    // 37 x 150: three batches of stored rows where the sides are swapped, the last one short. Each value's
-    // transform as the EXIF standard defines it, by where upright pixel (u, v) comes from in the stored W x H
-    // picture.
-    const std::vector<std::uint8_t> bytes = ColourPattern(37, 150, 100);
-    const PlainDecode plain = DecodeInMemory(bytes);
-    const int w = plain.width - 1;
-    const int h = plain.height - 1;
-    for (const bool big_endian : {false, true}) {
-        for (int value = 1; value <= 8; ++value) {
-            SCOPED_TRACE(std::to_string(value) + (big_endian ? " MM" : " II"));
-            raster_.Release();
-            ASSERT_TRUE(Load(testing_support::WithOrientation(bytes, value, big_endian)));
-            ExpectUprightPixelsOf(plain, value >= 5, [&](int u, int v) {
-                switch (value) {
-                    case 2:  // mirrored left to right
-                        return std::pair{w - u, v};
-                    case 3:  // rotated 180 degrees
-                        return std::pair{w - u, h - v};
-                    case 4:  // mirrored top to bottom
-                        return std::pair{u, h - v};
-                    case 5:  // mirrored about the diagonal from the top left
-                        return std::pair{v, u};
-                    case 6:  // rotated 90 degrees clockwise
-                        return std::pair{v, h - u};
-                    case 7:  // mirrored about the diagonal from the top right
-                        return std::pair{w - v, h - u};
-                    case 8:  // rotated 270 degrees clockwise
-                        return std::pair{w - v, u};
-                    default:
-                        return std::pair{u, v};
-                }
-            });
+    // Each value's transform as the EXIF standard defines it, by where upright pixel (u, v) comes from in the
+    // stored W x H picture. Where the sides are swapped, 37 x 150 is three batches of stored rows, the last one
+    // short, put in tiles and blocks with stored columns and rows left over past the last whole ones; a single
+    // column or row has nothing but those.
+    for (const auto& [width, height] : {std::pair{37, 150}, std::pair{1, 70}, std::pair{70, 1}}) {
+        const std::vector<std::uint8_t> bytes = ColourPattern(width, height, 100);
+        const PlainDecode plain = DecodeInMemory(bytes);
+        const int w = plain.width - 1;
+        const int h = plain.height - 1;
+        for (const bool big_endian : {false, true}) {
+            for (int value = 1; value <= 8; ++value) {
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(value) +
+                             (big_endian ? " MM" : " II"));
+                raster_.Release();
+                ASSERT_TRUE(Load(testing_support::WithOrientation(bytes, value, big_endian)));
+                ExpectUprightPixelsOf(plain, value >= 5, [&](int u, int v) {
+                    switch (value) {
+                        case 2:  // mirrored left to right
+                            return std::pair{w - u, v};
+                        case 3:  // rotated 180 degrees
+                            return std::pair{w - u, h - v};
+                        case 4:  // mirrored top to bottom
+                            return std::pair{u, h - v};
+                        case 5:  // mirrored about the diagonal from the top left
+                            return std::pair{v, u};
+                        case 6:  // rotated 90 degrees clockwise
+                            return std::pair{v, h - u};
+                        case 7:  // mirrored about the diagonal from the top right
+                            return std::pair{w - v, h - u};
+                        case 8:  // rotated 270 degrees clockwise
+                            return std::pair{w - v, u};
+                        default:
+                            return std::pair{u, v};
+                    }
+                });
+            }
         }
     }
     ExpectMessages({});

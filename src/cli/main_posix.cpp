@@ -1,4 +1,4 @@
-// tavirel-convert: JPEG photos to handheld image files from the command line.
+// tavirel-convert on Linux and other POSIX systems: the arguments as given, the lines to the standard streams.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,22 +9,6 @@
 
 #include "cli/convert_command.h"
 
-#ifdef _WIN32
-#include "cli/console_output.h"
-
-// The arguments come from the wide command line, so names in any script arrive whole; the lines go out as
-// UTF-8 or to the console as its own text.
-int main() {
-    ConsoleOutput output(STD_OUTPUT_HANDLE);
-    ConsoleOutput errors(STD_ERROR_HANDLE);
-    std::ostream out(&output);
-    std::ostream err(&errors);
-    const int code = RunConvert(CommandLineArguments(), out, err);
-    out.flush();
-    err.flush();
-    return code;
-}
-#else
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
     // The JPEG library's large buffers (a progressive photo's coefficients, up to 18 MB a component at 3840 x
@@ -38,4 +22,3 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     return RunConvert(args, std::cout, std::cerr);
 }
-#endif

@@ -1,5 +1,6 @@
-// The streaming load's work inside the library cut to what the sampling reads: the inverse DCT of the unsampled
-// blocks left out, and for 4:2:0 files the upsampling and colour conversion done here for the sampled pixels.
+// The streaming load's work inside the library cut to what the sampling reads: the unsampled blocks of a
+// single-scan file decoded past without being stored or transformed, the inverse DCT of those of other files left
+// out, and for 4:4:4 and 4:2:0 files the upsampling and colour conversion done here for the sampled pixels.
 //
 // The library runs the inverse DCT through one function pointer per component, which it chooses when an output
 // pass starts (struct jpeg_inverse_dct of its internal header, jpegint.h, which not every installation carries).
@@ -9,14 +10,22 @@
 // DCT (upsampling, colour conversion, the row skipping) stays the library's own, so the pixels the sampling
 // reads are its own to the bit.
 //
-// That struct is mirrored below, and used only on the library layout it was written from (kKnownLayout); anywhere
-// else the hook is not taken and the decode does every block. sampled_decode_test fails when the library this build
-// links is not one the hook takes, so a new layout cannot quietly cost the saving.
+// A single-scan file goes through the one-pass coefficient controller, which zeroes one MCU of blocks, has the
+// entropy decoder store its coefficients there and calls the inverse DCT for every block, MCU by MCU. Its
+// decompress_data is replaced by one that does the same, MCU for MCU and with the same bookkeeping (jdcoefct.c),
+// except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
+// skipping does) and only the needed blocks are transformed.
+//
+// Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
+// kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
+// fails when the library this build links is not one the hooks take, so a new layout cannot quietly cost the
+// saving.
 //
 // A 4:2:0 file has a sampled row in nearly every iMCU row, so skipping rows saves little there, and the library
-// upsamples every row it passes (its fancy upsampling needs the rows around). Its raw data is read instead, and
-// its fancy upsampling (a 3:1 weighting of the nearer and the farther chroma sample in each direction, the
-// edges replicated) and YCbCr conversion are done here for the sampled pixels alone, with the library's own
+// upsamples every row it passes (its fancy upsampling needs the rows around); a 4:4:4 file's rows are converted
+// whole though few of their pixels are sampled. Their raw data is read instead, and the fancy upsampling of a
+// 4:2:0 file (a 3:1 weighting of the nearer and the farther chroma sample in each direction, the edges
+// replicated) and the YCbCr conversion are done here for the sampled pixels alone, with the library's own
 // integer arithmetic; the tests hold both to the library's output.
 #include "imaging/sampled_decode.h"
 
@@ -33,6 +42,14 @@ constexpr bool kKnownLayout = true;
 #else
 constexpr bool kKnownLayout = false;
 #endif
+// libjpeg-turbo 2.1.x: the coefficient controller, master, entropy decoder and input controller below are the ones
+// of its jpegint.h and jdcoefct.h (the master's last_good_iMCU_row came with 2.1).
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2001000 && \
+    LIBJPEG_TURBO_VERSION_NUMBER < 2002000 && JPEG_LIB_VERSION == 62
+constexpr bool kKnownDecoderLayout = true;
+#else
+constexpr bool kKnownDecoderLayout = false;
+#endif
 
 using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
 
@@ -40,6 +57,50 @@ using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JS
 struct InverseDctModule {
     void (*start_pass)(j_decompress_ptr);
     InverseDct inverse_dct[MAX_COMPONENTS];
+};
+
+// struct jpeg_d_coef_controller, and the first fields of the one-pass controller that holds it (jdcoefct.h):
+// where the input side stands in the iMCU row being decoded.
+struct CoefficientController {
+    void (*start_input_pass)(j_decompress_ptr);
+    int (*consume_data)(j_decompress_ptr);
+    void (*start_output_pass)(j_decompress_ptr);
+    int (*decompress_data)(j_decompress_ptr, JSAMPIMAGE);
+    jvirt_barray_ptr* coef_arrays;
+    JDIMENSION MCU_ctr;         // the MCUs done of the MCU row
+    int MCU_vert_offset;        // the MCU rows done of the iMCU row
+    int MCU_rows_per_iMCU_row;  // the MCU rows of this iMCU row
+};
+
+// struct jpeg_decomp_master.
+struct DecompressMaster {
+    void (*prepare_for_output_pass)(j_decompress_ptr);
+    void (*finish_output_pass)(j_decompress_ptr);
+    boolean is_dummy_pass;
+    JDIMENSION first_iMCU_col;
+    JDIMENSION last_iMCU_col;
+    JDIMENSION first_MCU_col[MAX_COMPONENTS];
+    JDIMENSION last_MCU_col[MAX_COMPONENTS];
+    boolean jinit_upsampler_no_alloc;
+    JDIMENSION last_good_iMCU_row;
+};
+
+// struct jpeg_entropy_decoder. decode_mcu stores the coefficients of the MCU's blocks into the (zeroed) blocks
+// it is given, or only reads past them given none.
+struct EntropyDecoder {
+    void (*start_pass)(j_decompress_ptr);
+    boolean (*decode_mcu)(j_decompress_ptr, JBLOCKROW*);
+    boolean insufficient_data;
+};
+
+// struct jpeg_input_controller.
+struct InputController {
+    int (*consume_input)(j_decompress_ptr);
+    void (*reset_input_controller)(j_decompress_ptr);
+    void (*start_input_pass)(j_decompress_ptr);
+    void (*finish_input_pass)(j_decompress_ptr);
+    boolean has_multiple_scans;
+    boolean eoi_reached;
 };
 
 constexpr JDIMENSION kNoRow = ~JDIMENSION{0};
@@ -59,7 +120,18 @@ struct State {
     // The library upsamples and converts whole rows, skipped blocks too, so they get defined samples; raw data is
     // read only where the sampling looks.
     bool fill_skipped;
+    // For DecompressSampledBlocks: the coefficient blocks of one MCU, and which of the block rows of the current
+    // MCU row of each component of the scan are needed (bit y for block row y of the MCU).
+    JBLOCKROW mcu_blocks[D_MAX_BLOCKS_IN_MCU];
+    unsigned rows_needed[MAX_COMPS_IN_SCAN];
+    // For each component of the scan, MCUs_per_row flags: whether the MCU holds a needed block column of it.
+    unsigned char* mcu_needed[MAX_COMPS_IN_SCAN];
 };
+
+inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
+    for (int row = 0; row < DCTSIZE; ++row)
+        std::memset(output[row] + output_column, CENTERJSAMPLE, DCTSIZE);
+}
 
 void SampledInverseDct(j_decompress_ptr cinfo,
                        jpeg_component_info* compptr,
@@ -82,10 +154,109 @@ void SampledInverseDct(j_decompress_ptr cinfo,
         state.library(cinfo, compptr, coefficients, output, output_column);
         return;
     }
-    if (all.fill_skipped) {
-        for (int row = 0; row < DCTSIZE; ++row)
-            std::memset(output[row] + output_column, CENTERJSAMPLE, DCTSIZE);
+    if (all.fill_skipped)
+        FillGrey(output, output_column);
+}
+
+// The one-pass coefficient controller's iMCU row reset (start_iMCU_row of jdcoefct.h): an interleaved scan has one
+// MCU row per iMCU row, a single component's scan v_samp_factor block rows, fewer in the last iMCU row.
+void StartImcuRow(j_decompress_ptr cinfo) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    if (cinfo->comps_in_scan > 1)
+        coef.MCU_rows_per_iMCU_row = 1;
+    else if (cinfo->input_iMCU_row < cinfo->total_iMCU_rows - 1)
+        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->v_samp_factor;
+    else
+        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->last_row_height;
+    coef.MCU_ctr = 0;
+    coef.MCU_vert_offset = 0;
+}
+
+// The one-pass coefficient controller's decompress_data (decompress_onepass of jdcoefct.c) for the sampling: every
+// MCU is entropy-decoded, as where the next one starts depends on it, but only an MCU with a needed block has its
+// coefficients stored, and only the needed blocks are transformed (the others filled grey when fill_skipped). The
+// library's own inverse DCT makes the needed blocks, so their samples are the library's.
+int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
+    State& all = *static_cast<State*>(cinfo->client_data);
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
+    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
+    const JDIMENSION last_mcu_column = cinfo->MCUs_per_row - 1;
+    const JDIMENSION imcu_row = cinfo->input_iMCU_row;
+    const bool last_imcu_row = imcu_row == cinfo->total_iMCU_rows - 1;
+    for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
+        // The flags of the components with a needed block row in this MCU row.
+        const unsigned char* needed[MAX_COMPS_IN_SCAN];
+        int live = 0;
+        for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+            const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
+            const ComponentState& state = all.component[component.component_index];
+            unsigned rows = 0;
+            for (int yindex = 0; component.component_needed && yindex < component.MCU_height; ++yindex) {
+                const JDIMENSION block_row = imcu_row * static_cast<JDIMENSION>(component.v_samp_factor) +
+                                             static_cast<JDIMENSION>(yoffset + yindex);
+                if ((!last_imcu_row || yoffset + yindex < component.last_row_height) && block_row < state.block_rows &&
+                    state.row_needed[block_row])
+                    rows |= 1U << yindex;
+            }
+            all.rows_needed[ci] = rows;
+            if (rows)
+                needed[live++] = all.mcu_needed[ci];
+        }
+        for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column <= last_mcu_column; ++mcu_column) {
+            bool store = false;
+            for (int i = 0; i < live && !store; ++i)
+                store = needed[i][mcu_column] != 0;
+            if (store)
+                std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
+            if (!entropy.insufficient_data)
+                master.last_good_iMCU_row = imcu_row;
+            if (!(*entropy.decode_mcu)(cinfo, store ? all.mcu_blocks : nullptr)) {
+                coef.MCU_vert_offset = yoffset;
+                coef.MCU_ctr = mcu_column;
+                return JPEG_SUSPENDED;
+            }
+            if (!store && !all.fill_skipped)
+                continue;
+            int blkn = 0;
+            for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+                jpeg_component_info* const component = cinfo->cur_comp_info[ci];
+                if (!component->component_needed) {
+                    blkn += component->MCU_blocks;
+                    continue;
+                }
+                const ComponentState& state = all.component[component->component_index];
+                const int useful_width =
+                    mcu_column < last_mcu_column ? component->MCU_width : component->last_col_width;
+                JSAMPARRAY output = output_buf[component->component_index] + yoffset * DCTSIZE;
+                const JDIMENSION first = mcu_column * static_cast<JDIMENSION>(component->MCU_width);
+                for (int yindex = 0; yindex < component->MCU_height; ++yindex) {
+                    if (!last_imcu_row || yoffset + yindex < component->last_row_height) {
+                        const bool row_needed = store && (all.rows_needed[ci] >> yindex & 1U) != 0;
+                        for (int xindex = 0; xindex < useful_width; ++xindex) {
+                            const JDIMENSION block_column = first + static_cast<JDIMENSION>(xindex);
+                            const JDIMENSION output_column = block_column * DCTSIZE;
+                            if (row_needed && block_column < state.block_columns && state.column_needed[block_column])
+                                state.library(cinfo, component, all.mcu_blocks[blkn + xindex][0], output,
+                                              output_column);
+                            else if (all.fill_skipped)
+                                FillGrey(output, output_column);
+                        }
+                    }
+                    blkn += component->MCU_width;
+                    output += DCTSIZE;
+                }
+            }
+        }
+        coef.MCU_ctr = 0;
     }
+    ++cinfo->output_iMCU_row;
+    if (++cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
+        StartImcuRow(cinfo);
+        return JPEG_ROW_COMPLETED;
+    }
+    (*reinterpret_cast<InputController*>(cinfo->inputctl)->finish_input_pass)(cinfo);
+    return JPEG_SCAN_COMPLETED;
 }
 
 // Flags, in a map of blocks (DCTSIZE samples each) of a component side of samples samples, every block holding
@@ -181,19 +352,67 @@ bool RequestRawData(j_decompress_ptr cinfo) {
     const jpeg_component_info* component = cinfo->comp_info;
     const int h = component[0].h_samp_factor;
     const int v = component[0].v_samp_factor;
-    if (h != 2 || v != 2)
+    // 4:4:4 (no upsampling at all) or 4:2:0.
+    if ((h != 2 || v != 2) && (h != 1 || v != 1))
         return false;
     for (int ci = 1; ci < 3; ++ci) {
+        if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1)
+            return false;
         // Very narrow or short chroma takes other ways through the library's upsampling.
-        if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1 ||
-            component[ci].downsampled_width < 3 || component[ci].downsampled_height < 3)
+        if (h == 2 && (component[ci].downsampled_width < 3 || component[ci].downsampled_height < 3))
             return false;
     }
     cinfo->raw_data_out = TRUE;
     return true;
 }
 
+namespace {
+
+// DecodeRaw of a 4:4:4 file: one iMCU row of the three components at a time, every sampled pixel converted from
+// the samples at its place.
+bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    constexpr JDIMENSION rows_per_imcu = DCTSIZE;
+    JSAMPARRAY planes[3];
+    for (int ci = 0; ci < 3; ++ci) {
+        planes[ci] = (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, cinfo->comp_info[ci].width_in_blocks * DCTSIZE,
+                                                 rows_per_imcu);
+    }
+    const SampledAxis& rows = sampling.rows;
+    const SampledAxis& columns = sampling.columns;
+    const std::int32_t lines = rows.Count();
+    const std::int32_t elements = columns.Count();
+    std::int32_t p = 0;  // the lines done, taken in stored order
+    for (JDIMENSION imcu = 0; imcu < cinfo->total_iMCU_rows; ++imcu) {
+        if (jpeg_read_raw_data(cinfo, planes, rows_per_imcu) != rows_per_imcu)
+            return false;
+        while (p < lines) {
+            const std::int32_t line = rows.InStoredOrder(p);
+            const auto y = static_cast<JDIMENSION>(rows(line));
+            if (y / rows_per_imcu > imcu)
+                break;
+            const JDIMENSION r = y % rows_per_imcu;
+            const JSAMPLE* luma = planes[0][r];
+            const JSAMPLE* blue = planes[1][r];
+            const JSAMPLE* red = planes[2][r];
+            std::uint8_t* out = sampling.Pixel(line, 0);
+            for (std::int32_t e = 0; e < elements; ++e, out += sampling.element_step) {
+                const auto x = static_cast<JDIMENSION>(columns(e));
+                StoreBgrx(luma[x], blue[x], red[x], out);
+            }
+            // A picture fitted larger than the photo shows one row several times.
+            for (++p; p < lines && static_cast<JDIMENSION>(rows(rows.InStoredOrder(p))) == y; ++p)
+                sampling.CopyLine(line, rows.InStoredOrder(p));
+        }
+    }
+    return p == lines;
+}
+
+}  // namespace
+
 bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
+    if (cinfo->comp_info[0].h_samp_factor == 1)
+        return DecodeRawFull(cinfo, sampling);
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     constexpr JDIMENSION luma_rows = 2 * DCTSIZE;  // per iMCU row
     constexpr JDIMENSION chroma_rows = DCTSIZE;
@@ -253,16 +472,16 @@ bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
     return p == lines;
 }
 
-bool SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
+BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     if (!kKnownLayout || !cinfo->idct || cinfo->client_data || cinfo->num_components > MAX_COMPONENTS ||
         cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
         cinfo->min_DCT_scaled_size != DCTSIZE)
-        return false;
+        return BlockSkipping::None;
     auto* module = reinterpret_cast<InverseDctModule*>(cinfo->idct);
     for (int ci = 0; ci < cinfo->num_components; ++ci) {
         if (cinfo->comp_info[ci].DCT_scaled_size != DCTSIZE || cinfo->comp_info[ci].component_index != ci ||
             !module->inverse_dct[ci])
-            return false;
+            return BlockSkipping::None;
     }
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     auto* state = static_cast<State*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(State)));
@@ -285,9 +504,45 @@ bool SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     }
     state->fill_skipped = !cinfo->raw_data_out;
     cinfo->client_data = state;
+
+    // A single-scan file is decoded an iMCU row at a time as rows are read, through the one-pass controller (no
+    // coefficient buffer); that controller is replaced. Its place in the iMCU row must be the start of one, and the
+    // scan must be the whole picture's.
+    auto* coef = reinterpret_cast<CoefficientController*>(cinfo->coef);
+    const auto* master = reinterpret_cast<const DecompressMaster*>(cinfo->master);
+    const auto* input = reinterpret_cast<const InputController*>(cinfo->inputctl);
+    if (kKnownDecoderLayout && coef && master && input && cinfo->entropy && !input->has_multiple_scans &&
+        !cinfo->buffered_image && !coef->coef_arrays && coef->decompress_data && cinfo->output_iMCU_row == 0 &&
+        cinfo->input_iMCU_row == 0 && coef->MCU_ctr == 0 && coef->MCU_vert_offset == 0 &&
+        cinfo->comps_in_scan == cinfo->num_components && cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN &&
+        cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
+        master->last_iMCU_col == cinfo->MCUs_per_row - 1) {
+        auto* blocks = static_cast<JBLOCKROW>((*cinfo->mem->alloc_large)(
+            common, JPOOL_IMAGE, static_cast<std::size_t>(D_MAX_BLOCKS_IN_MCU) * sizeof(JBLOCK)));
+        for (int i = 0; i < D_MAX_BLOCKS_IN_MCU; ++i)
+            state->mcu_blocks[i] = blocks + i;
+        for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+            const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
+            const ComponentState& entry = state->component[component.component_index];
+            auto* flags =
+                static_cast<unsigned char*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, cinfo->MCUs_per_row));
+            for (JDIMENSION column = 0; column < cinfo->MCUs_per_row; ++column) {
+                flags[column] = 0;
+                for (int x = 0; x < component.MCU_width; ++x) {
+                    const JDIMENSION block =
+                        column * static_cast<JDIMENSION>(component.MCU_width) + static_cast<JDIMENSION>(x);
+                    if (block < entry.block_columns && entry.column_needed[block])
+                        flags[column] = 1;
+                }
+            }
+            state->mcu_needed[ci] = flags;
+        }
+        coef->decompress_data = DecompressSampledBlocks;
+        return BlockSkipping::Decode;
+    }
     for (int ci = 0; ci < cinfo->num_components; ++ci)
         module->inverse_dct[ci] = SampledInverseDct;
-    return true;
+    return BlockSkipping::InverseDct;
 }
 
 }  // namespace sampled_decode

@@ -1,5 +1,6 @@
 // The streaming load's savings inside the JPEG library: the inverse DCT runs only on the blocks that a sampled
-// pixel depends on, and 4:2:0 files are upsampled and converted for the sampled pixels alone.
+// pixel depends on (the others of a single-scan file not even stored), and 4:4:4 and 4:2:0 files are upsampled
+// and converted for the sampled pixels alone.
 #pragma once
 
 #include <cstddef>
@@ -61,27 +62,34 @@ Sampling SampleUpright(CRasterImage& colour,
                        std::int32_t stored_height,
                        exif::Orientation orientation);
 
+// How SkipUnsampledBlocks took the decoder.
+enum class BlockSkipping {
+    None,        // not at all: this library's layout is not one it knows, or the output is scaled
+    InverseDct,  // the inverse DCT of the unneeded blocks is left out (files of several scans)
+    Decode,      // single-scan files: the unneeded blocks are entropy-decoded past, neither stored nor transformed
+};
+
 // After jpeg_start_decompress (and before the first row is read), makes the decoder skip the inverse DCT of every
 // block that none of the sampled pixels depends on: every stored column of sampling.columns by every stored row
 // of sampling.rows, with the one neighbouring sample on each side that the library's upsampling of a
 // subsampled component reads. A skipped block comes out flat grey (or, in raw data, as it was) and only ever
 // reaches pixels outside the sampling, so the sampled pixels are the library's own, byte for byte. The state
-// lives in the decoder's image pool and cinfo->client_data, which must be unused. False (and nothing changed)
+// lives in the decoder's image pool and cinfo->client_data, which must be unused. None (and nothing changed)
 // where this library's layout is not one the hook knows, or the output is scaled; the decode then simply does
 // every block.
-bool SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
+BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
-// colour conversion DecodeRaw reproduces, 4:2:0 YCbCr with the library's default (fancy) upsampling, and says
-// whether it did. Every other file keeps the library's own output of whole rows (4:2:2 would gain nothing: the
-// library skips its unsampled rows cheaply, and raw data skips none).
+// colour conversion DecodeRaw reproduces, YCbCr 4:4:4, or 4:2:0 with the library's default (fancy) upsampling,
+// and says whether it did. Every other file keeps the library's own output of whole rows (4:2:2 would gain
+// little: the library skips its unsampled rows cheaply, and upsamples only the rows it gives).
 bool RequestRawData(j_decompress_ptr cinfo);
 
 // After jpeg_start_decompress of a file RequestRawData took (and SkipUnsampledBlocks): reads every iMCU row as
-// raw data and makes, for the sampled pixels only, what the library's fancy upsampling and YCbCr -> BGRX
-// conversion make of them, each sampled stored row into every line of the sampling that shows it. False when the
-// library gave fewer rows than asked for. Library errors longjmp out of here, which holds nothing that needs a
-// destructor.
+// raw data and makes, for the sampled pixels only, what the library's fancy upsampling (of a 4:2:0 file) and
+// YCbCr -> BGRX conversion make of them, each sampled stored row into every line of the sampling that shows it.
+// False when the library gave fewer rows than asked for. Library errors longjmp out of here, which holds nothing
+// that needs a destructor.
 bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling);
 
 }  // namespace sampled_decode

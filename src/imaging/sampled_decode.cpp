@@ -352,8 +352,10 @@ bool RequestRawData(j_decompress_ptr cinfo) {
     const jpeg_component_info* component = cinfo->comp_info;
     const int h = component[0].h_samp_factor;
     const int v = component[0].v_samp_factor;
-    // 4:4:4 (no upsampling at all) or 4:2:0.
-    if ((h != 2 || v != 2) && (h != 1 || v != 1))
+    // 4:2:0, or 4:4:4 (no upsampling at all) of a single scan. A file of several scans reads as raw data every
+    // block of every iMCU row, where its rows without a sampled one are skipped for almost nothing; that outweighs
+    // the whole rows' colour conversion at 4:4:4.
+    if ((h != 2 || v != 2) && (h != 1 || v != 1 || cinfo->progressive_mode))
         return false;
     for (int ci = 1; ci < 3; ++ci) {
         if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1)

@@ -80,9 +80,9 @@ enum class BlockSkipping {
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
-// colour conversion DecodeRaw reproduces, YCbCr 4:4:4, or 4:2:0 with the library's default (fancy) upsampling,
-// and says whether it did. Every other file keeps the library's own output of whole rows (4:2:2 would gain
-// little: the library skips its unsampled rows cheaply, and upsamples only the rows it gives).
+// colour conversion DecodeRaw reproduces, YCbCr 4:4:4 (sequential), or 4:2:0 with the library's default (fancy)
+// upsampling, and says whether it did. Every other file keeps the library's own output of whole rows (4:2:2
+// would gain little: the library skips its unsampled rows cheaply, and upsamples only the rows it gives).
 bool RequestRawData(j_decompress_ptr cinfo);
 
 // After jpeg_start_decompress of a file RequestRawData took (and SkipUnsampledBlocks): reads every iMCU row as

@@ -115,17 +115,28 @@ struct ComponentState {
     unsigned char* row_needed;     // block_rows flags
 };
 
+// Block n of an MCU: of which component, and at which block row and column of the MCU.
+struct BlockPlace {
+    jpeg_component_info* component;
+    int row;
+    JDIMENSION column;
+};
+
+struct McuColumn {
+    unsigned needed;
+    unsigned present;  // the blocks inside the picture (an MCU of the last column may have fewer) of components used
+};
+
 struct State {
     ComponentState component[MAX_COMPONENTS];
     // The library upsamples and converts whole rows, skipped blocks too, so they get defined samples; raw data is
     // read only where the sampling looks.
     bool fill_skipped;
-    // For DecompressSampledBlocks: the coefficient blocks of one MCU, and which of the block rows of the current
-    // MCU row of each component of the scan are needed (bit y for block row y of the MCU).
+    // For DecompressSampledBlocks: the coefficient blocks of one MCU, where each lies, and for each MCU column
+    // the blocks (bit n for block n of the MCU) in needed columns and those present at all.
     JBLOCKROW mcu_blocks[D_MAX_BLOCKS_IN_MCU];
-    unsigned rows_needed[MAX_COMPS_IN_SCAN];
-    // For each component of the scan, MCUs_per_row flags: whether the MCU holds a needed block column of it.
-    unsigned char* mcu_needed[MAX_COMPS_IN_SCAN];
+    BlockPlace place[D_MAX_BLOCKS_IN_MCU];
+    McuColumn* mcu_columns;
 };
 
 inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
@@ -184,68 +195,49 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
     const JDIMENSION last_mcu_column = cinfo->MCUs_per_row - 1;
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
     const bool last_imcu_row = imcu_row == cinfo->total_iMCU_rows - 1;
+    const bool fill_skipped = all.fill_skipped;
     for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
-        // The flags of the components with a needed block row in this MCU row.
-        const unsigned char* needed[MAX_COMPS_IN_SCAN];
-        int live = 0;
-        for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
-            const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
-            const ComponentState& state = all.component[component.component_index];
-            unsigned rows = 0;
-            for (int yindex = 0; component.component_needed && yindex < component.MCU_height; ++yindex) {
-                const JDIMENSION block_row = imcu_row * static_cast<JDIMENSION>(component.v_samp_factor) +
-                                             static_cast<JDIMENSION>(yoffset + yindex);
-                if ((!last_imcu_row || yoffset + yindex < component.last_row_height) && block_row < state.block_rows &&
-                    state.row_needed[block_row])
-                    rows |= 1U << yindex;
-            }
-            all.rows_needed[ci] = rows;
-            if (rows)
-                needed[live++] = all.mcu_needed[ci];
+        // The blocks of the MCUs of this MCU row in needed block rows, and in block rows inside the picture.
+        unsigned rows_needed = 0;
+        unsigned rows_present = 0;
+        for (int n = 0; n < cinfo->blocks_in_MCU; ++n) {
+            const BlockPlace& place = all.place[n];
+            const ComponentState& state = all.component[place.component->component_index];
+            const int row = yoffset + place.row;
+            if (last_imcu_row && row >= place.component->last_row_height)
+                continue;
+            rows_present |= 1U << n;
+            const JDIMENSION block_row =
+                imcu_row * static_cast<JDIMENSION>(place.component->v_samp_factor) + static_cast<JDIMENSION>(row);
+            if (block_row < state.block_rows && state.row_needed[block_row])
+                rows_needed |= 1U << n;
         }
         for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column <= last_mcu_column; ++mcu_column) {
-            bool store = false;
-            for (int i = 0; i < live && !store; ++i)
-                store = needed[i][mcu_column] != 0;
-            if (store)
+            const McuColumn& column = all.mcu_columns[mcu_column];
+            const unsigned needed = rows_needed & column.needed;
+            if (needed)
                 std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
-            if (!(*entropy.decode_mcu)(cinfo, store ? all.mcu_blocks : nullptr)) {
+            if (!(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
                 coef.MCU_vert_offset = yoffset;
                 coef.MCU_ctr = mcu_column;
                 return JPEG_SUSPENDED;
             }
-            if (!store && !all.fill_skipped)
-                continue;
-            int blkn = 0;
-            for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
-                jpeg_component_info* const component = cinfo->cur_comp_info[ci];
-                if (!component->component_needed) {
-                    blkn += component->MCU_blocks;
+            const unsigned filled = fill_skipped ? rows_present & column.present & ~needed : 0;
+            for (unsigned n = 0, left = needed | filled; left; ++n, left >>= 1) {
+                if (!(left & 1U))
                     continue;
-                }
-                const ComponentState& state = all.component[component->component_index];
-                const int useful_width =
-                    mcu_column < last_mcu_column ? component->MCU_width : component->last_col_width;
-                JSAMPARRAY output = output_buf[component->component_index] + yoffset * DCTSIZE;
-                const JDIMENSION first = mcu_column * static_cast<JDIMENSION>(component->MCU_width);
-                for (int yindex = 0; yindex < component->MCU_height; ++yindex) {
-                    if (!last_imcu_row || yoffset + yindex < component->last_row_height) {
-                        const bool row_needed = store && (all.rows_needed[ci] >> yindex & 1U) != 0;
-                        for (int xindex = 0; xindex < useful_width; ++xindex) {
-                            const JDIMENSION block_column = first + static_cast<JDIMENSION>(xindex);
-                            const JDIMENSION output_column = block_column * DCTSIZE;
-                            if (row_needed && block_column < state.block_columns && state.column_needed[block_column])
-                                state.library(cinfo, component, all.mcu_blocks[blkn + xindex][0], output,
-                                              output_column);
-                            else if (all.fill_skipped)
-                                FillGrey(output, output_column);
-                        }
-                    }
-                    blkn += component->MCU_width;
-                    output += DCTSIZE;
-                }
+                const BlockPlace& place = all.place[n];
+                jpeg_component_info* const component = place.component;
+                JSAMPARRAY output = output_buf[component->component_index] + (yoffset + place.row) * DCTSIZE;
+                const JDIMENSION output_column =
+                    (mcu_column * static_cast<JDIMENSION>(component->MCU_width) + place.column) * DCTSIZE;
+                if (needed >> n & 1U)
+                    all.component[component->component_index].library(cinfo, component, all.mcu_blocks[n][0], output,
+                                                                      output_column);
+                else
+                    FillGrey(output, output_column);
             }
         }
         coef.MCU_ctr = 0;
@@ -317,6 +309,50 @@ inline int Upsampled(const JSAMPLE* near, const JSAMPLE* far, JDIMENSION x, JDIM
     if (x % 2 == 0)
         return c == 0 ? (4 * here + 8) >> 4 : (3 * here + 3 * near[c - 1] + far[c - 1] + 8) >> 4;
     return c + 1 == width ? (4 * here + 7) >> 4 : (3 * here + 3 * near[c + 1] + far[c + 1] + 7) >> 4;
+}
+
+// For DecompressSampledBlocks: the MCU's blocks, where each lies and which are needed in each MCU column. False
+// when the MCU is not one that the one-pass controller's own buffer would hold.
+bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    auto* blocks = static_cast<JBLOCKROW>((*cinfo->mem->alloc_large)(
+        common, JPOOL_IMAGE, static_cast<std::size_t>(D_MAX_BLOCKS_IN_MCU) * sizeof(JBLOCK)));
+    for (int i = 0; i < D_MAX_BLOCKS_IN_MCU; ++i)
+        state.mcu_blocks[i] = blocks + i;
+    // The MCU's blocks as the entropy decoder stores them: component by component of the scan, each one's
+    // MCU_height rows of MCU_width blocks.
+    int n = 0;
+    for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+        jpeg_component_info* const component = cinfo->cur_comp_info[ci];
+        for (int row = 0; row < component->MCU_height; ++row) {
+            for (int column = 0; column < component->MCU_width; ++column, ++n) {
+                if (n >= D_MAX_BLOCKS_IN_MCU)
+                    return false;
+                state.place[n] = BlockPlace{component, row, static_cast<JDIMENSION>(column)};
+            }
+        }
+    }
+    if (n != cinfo->blocks_in_MCU)
+        return false;
+    state.mcu_columns = static_cast<McuColumn*>(
+        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(McuColumn) * cinfo->MCUs_per_row));
+    for (JDIMENSION mcu_column = 0; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {
+        McuColumn& column = state.mcu_columns[mcu_column];
+        column = McuColumn{0, 0};
+        for (int b = 0; b < n; ++b) {
+            const jpeg_component_info& component = *state.place[b].component;
+            const int useful_width =
+                mcu_column < cinfo->MCUs_per_row - 1 ? component.MCU_width : component.last_col_width;
+            if (!component.component_needed || static_cast<int>(state.place[b].column) >= useful_width)
+                continue;
+            column.present |= 1U << b;
+            const ComponentState& entry = state.component[component.component_index];
+            const JDIMENSION block = mcu_column * static_cast<JDIMENSION>(component.MCU_width) + state.place[b].column;
+            if (block < entry.block_columns && entry.column_needed[block])
+                column.needed |= 1U << b;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -518,27 +554,7 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         cinfo->input_iMCU_row == 0 && coef->MCU_ctr == 0 && coef->MCU_vert_offset == 0 &&
         cinfo->comps_in_scan == cinfo->num_components && cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN &&
         cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
-        master->last_iMCU_col == cinfo->MCUs_per_row - 1) {
-        auto* blocks = static_cast<JBLOCKROW>((*cinfo->mem->alloc_large)(
-            common, JPOOL_IMAGE, static_cast<std::size_t>(D_MAX_BLOCKS_IN_MCU) * sizeof(JBLOCK)));
-        for (int i = 0; i < D_MAX_BLOCKS_IN_MCU; ++i)
-            state->mcu_blocks[i] = blocks + i;
-        for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
-            const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
-            const ComponentState& entry = state->component[component.component_index];
-            auto* flags =
-                static_cast<unsigned char*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, cinfo->MCUs_per_row));
-            for (JDIMENSION column = 0; column < cinfo->MCUs_per_row; ++column) {
-                flags[column] = 0;
-                for (int x = 0; x < component.MCU_width; ++x) {
-                    const JDIMENSION block =
-                        column * static_cast<JDIMENSION>(component.MCU_width) + static_cast<JDIMENSION>(x);
-                    if (block < entry.block_columns && entry.column_needed[block])
-                        flags[column] = 1;
-                }
-            }
-            state->mcu_needed[ci] = flags;
-        }
+        master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;
     }

@@ -137,11 +137,37 @@ struct State {
     JBLOCKROW mcu_blocks[D_MAX_BLOCKS_IN_MCU];
     BlockPlace place[D_MAX_BLOCKS_IN_MCU];
     McuColumn* mcu_columns;
+    bool flat_blocks;  // the library's inverse DCT is the accurate integer one, whose flat blocks FlatSample makes
 };
 
-inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
+inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
     for (int row = 0; row < DCTSIZE; ++row)
-        std::memset(output[row] + output_column, CENTERJSAMPLE, DCTSIZE);
+        std::memset(output[row] + output_column, sample, DCTSIZE);
+}
+
+inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
+    Fill(output, output_column, CENTERJSAMPLE);
+}
+
+// The sample of every pixel of a block whose coefficients other than the DC one are all zero, as the library's
+// accurate integer inverse DCT makes it: the dequantized DC value times 4 after its first pass, rounded down by 5
+// bits after its second, centred. -1 for any other block, and where that value would have to be clamped (the
+// library's C and SIMD ways of clamping differ far out of range, so that is left to it).
+int FlatSample(JCOEF* block, const JQUANT_TBL& quantization) {
+    const JCOEF dc = block[0];
+    block[0] = 0;
+    std::uint64_t any = 0;
+    for (int k = 0; k < DCTSIZE2; k += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, block + k, sizeof four);
+        any |= four;
+    }
+    block[0] = dc;
+    if (any)
+        return -1;
+    const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
+    const long sample = (workspace + 16) >> 5;
+    return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;
 }
 
 void SampledInverseDct(j_decompress_ptr cinfo,
@@ -233,11 +259,17 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 JSAMPARRAY output = output_buf[component->component_index] + (yoffset + place.row) * DCTSIZE;
                 const JDIMENSION output_column =
                     (mcu_column * static_cast<JDIMENSION>(component->MCU_width) + place.column) * DCTSIZE;
-                if (needed >> n & 1U)
+                if (!(needed >> n & 1U)) {
+                    FillGrey(output, output_column);
+                    continue;
+                }
+                // Many blocks are flat, and those are the library's inverse DCT's without it.
+                const int flat = all.flat_blocks ? FlatSample(all.mcu_blocks[n][0], *component->quant_table) : -1;
+                if (flat >= 0)
+                    Fill(output, output_column, flat);
+                else
                     all.component[component->component_index].library(cinfo, component, all.mcu_blocks[n][0], output,
                                                                       output_column);
-                else
-                    FillGrey(output, output_column);
             }
         }
         coef.MCU_ctr = 0;
@@ -334,6 +366,9 @@ bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
     }
     if (n != cinfo->blocks_in_MCU)
         return false;
+    state.flat_blocks = cinfo->dct_method == JDCT_ISLOW;
+    for (int ci = 0; ci < cinfo->comps_in_scan; ++ci)
+        state.flat_blocks = state.flat_blocks && cinfo->cur_comp_info[ci]->quant_table;
     state.mcu_columns = static_cast<McuColumn*>(
         (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(McuColumn) * cinfo->MCUs_per_row));
     for (JDIMENSION mcu_column = 0; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {

@@ -17,7 +17,8 @@ namespace {
 std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  int side,
                                  bool skip,
-                                 sampled_decode::BlockSkipping& skipping) {
+                                 sampled_decode::BlockSkipping& skipping,
+                                 int sampled_side = 1) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -25,9 +26,9 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
-    // One line of one element: stored pixel (0, 0). The hook reads only the axes.
-    const sampled_decode::SampledAxis one(side, 1, false);
-    const sampled_decode::Sampling sampling{one, one, nullptr, 0, 0};
+    // sampled_side lines of as many elements: with 1, stored pixel (0, 0). The hook reads only the axes.
+    const sampled_decode::SampledAxis axis(side, sampled_side, false);
+    const sampled_decode::Sampling sampling{axis, axis, nullptr, 0, 0};
     skipping = skip ? sampled_decode::SkipUnsampledBlocks(&cinfo, sampling) : sampled_decode::BlockSkipping::None;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -83,6 +84,31 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         }
         EXPECT_TRUE(flat);
         EXPECT_TRUE(patterned);
+    }
+}
+
+TEST(SampledDecode, FlatBlocksComeOutAsTheLibrarysInverseDctMakesThem) {
+    // Blocks of one level each, from black to white, under a faint chequer that the quantization drops, so that
+    // their DC values fall halfway between two levels, where the rounding of a flat block's samples shows; next to
+    // them blocks with full detail. Every pixel sampled, at fine and coarse quantizations.
+    constexpr int kSide = 128;
+    for (const int quality : {100, 95, 90, 85, 50, 20}) {
+        SCOPED_TRACE(quality);
+        const std::vector<std::uint8_t> file = testing_support::EncodeJpeg(
+            kSide, kSide, 1,
+            [](int x, int y, std::uint8_t* out) {
+                const int block = y / 8 * (kSide / 8) + x / 8;
+                const int level = block * 253 / (kSide / 8 * kSide / 8 - 1);
+                const int faint = (x + y) % 2;
+                out[0] = block % 7 == 6 ? static_cast<std::uint8_t>((x * 37 + y * 11) & 0xFF)
+                                        : static_cast<std::uint8_t>(level + faint);
+            },
+            quality);
+        sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
+        const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
+        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, kSide);
+        ASSERT_EQ(skipping, sampled_decode::BlockSkipping::Decode);
+        EXPECT_EQ(sampled, whole);
     }
 }
 

@@ -153,18 +153,25 @@ inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
 // accurate integer inverse DCT makes it: the dequantized DC value times 4 after its first pass, rounded down by 5
 // bits after its second, centred. -1 for any other block, and where that value would have to be clamped (the
 // library's C and SIMD ways of clamping differ far out of range, so that is left to it).
-int FlatSample(JCOEF* block, const JQUANT_TBL& quantization) {
-    const JCOEF dc = block[0];
-    block[0] = 0;
+// Four coefficients read as one word, all but the first (the DC one of a block's first four).
+static_assert(sizeof(JCOEF) == 2, "four coefficients to a 64-bit word");
+const std::uint64_t kAllButFirst = [] {
+    const JCOEF first_four[4] = {0, -1, -1, -1};
+    std::uint64_t word;
+    std::memcpy(&word, first_four, sizeof word);
+    return word;
+}();
+
+int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
     std::uint64_t any = 0;
     for (int k = 0; k < DCTSIZE2; k += 4) {
         std::uint64_t four;
         std::memcpy(&four, block + k, sizeof four);
-        any |= four;
+        any |= k == 0 ? four & kAllButFirst : four;
     }
-    block[0] = dc;
     if (any)
         return -1;
+    const JCOEF dc = block[0];
     const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
     const long sample = (workspace + 16) >> 5;
     return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;

@@ -8,9 +8,9 @@ usage: check_packages.py ROOT    (the version is the release build's, from its C
 - the tar.gz holds exactly tavirel-convert-VERSION/ with bin/tavirel-convert (executable, runs, names the version,
   libjpeg inside and no more of the C and C++ libraries than its README promises), share/man/man1/tavirel-convert.1
   and a README naming the version, owned by root;
-- the .deb is tavirel-convert VERSION for amd64, depends on libjpeg62-turbo, and holds exactly /usr/bin/tavirel-convert
-  (the native-deb build's, using the shared libjpeg.so.62), the compressed manual page, the copyright file and the
-  changelog;
+- the .deb is tavirel-convert VERSION for amd64, depends on libjpeg62-turbo of one series, and holds exactly
+  /usr/bin/tavirel-convert (the native-deb build's, using the shared libjpeg.so.62), the compressed manual page,
+  the copyright file and the changelog;
 - symbols/ holds one NAME.debug per shipped program (symbols/deb/ that of the .deb's program), and each program's
   debug link names it with its CRC;
 - both Windows programs carry their manifest: asInvoker, the Windows versions they are tested for, and no DPI
@@ -141,6 +141,8 @@ def main():
     check(field("Architecture") == "amd64", f"the .deb's architecture is {field('Architecture')!r}")
     depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
     check("libjpeg62-turbo" in depends, f"the .deb depends on {depends}, not libjpeg62-turbo")
+    # The streaming load mirrors internal structs of one libjpeg-turbo series: the package is held to it.
+    check("libjpeg62-turbo (<< " in field("Depends"), f"the .deb takes any libjpeg62-turbo: {field('Depends')!r}")
     with tempfile.TemporaryDirectory() as work:
         subprocess.run(["dpkg-deb", "-x", deb, work], check=True)
         files = sorted(os.path.relpath(os.path.join(d, f), work) for d, _, fs in os.walk(work) for f in fs)

@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "cli/conduit_command.h"
+#include "conduit/photo_source.h"
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
 
 namespace {
-
-// What the conduit accepts: a source of at most 1023 bytes, and a photo path (folder, separator, the fixed
-// "photo_sc\DIZA_04.PRC") within the ANSI calls' 260 characters with its terminating zero.
-constexpr std::size_t kLongestSource = 1023;
-constexpr std::size_t kLongestPath = MAX_PATH - 1;
-constexpr std::size_t kPhotoPathTail = sizeof "photo_sc\\DIZA_04.PRC" - 1;
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
-        const char c = i < text.size() ? text[i] : '\0';
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 // The text in the ANSI code page; false when a character has no place in it (no best-fit stand-ins: a folder
 // name with a stand-in letter would be another folder).
@@ -61,8 +47,9 @@ bool CheckAddress(const std::string& source, std::string& error) {
             return false;
         }
     }
-    if (source.size() > kLongestSource) {
-        error = "the address is longer than the conduit reads (" + std::to_string(kLongestSource) + " characters)";
+    if (source.size() > conduit::kLongestPhotoSource) {
+        error = "the address is longer than the conduit reads (" + std::to_string(conduit::kLongestPhotoSource) +
+                " characters)";
         return false;
     }
     return true;
@@ -94,10 +81,10 @@ bool FolderForConduit(const std::string& source, std::string& stored, std::strin
                 "\" has a character that the ANSI code page, in which the conduit reads its settings, cannot hold";
         return false;
     }
-    const bool separator = stored.back() != '\\' && stored.back() != '/';
-    if (stored.size() + (separator ? 1 : 0) + kPhotoPathTail > kLongestPath) {
+    // The conduit's own rule: its photo_sc\DIZA_04.PRC must stay within the ANSI calls' paths.
+    if (conduit::LocatePhoto(stored, false).kind != conduit::PhotoSourceKind::Folder) {
         error = "the folder's path is too long for the conduit: its photo_sc\\DIZA_04.PRC would pass " +
-                std::to_string(kLongestPath) + " characters";
+                std::to_string(conduit::kLongestLocalPath) + " characters";
         return false;
     }
     return true;
@@ -108,7 +95,7 @@ bool FolderForConduit(const std::string& source, std::string& stored, std::strin
 int RunPhotoSource(const std::string& source, bool install, std::ostream& out, std::ostream& err) {
     std::string stored;
     std::string error;
-    const bool web = StartsWithNoCase(source, "http://") || StartsWithNoCase(source, "https://");
+    const bool web = conduit::IsWebAddress(source);
     if (web ? !CheckAddress(source, error) : !source.empty() && !FolderForConduit(source, stored, error)) {
         err << "tavirel-convert: --photo-source: " << error << "; nothing was stored\n";
         return 2;

@@ -19,6 +19,10 @@ PhotoLocation Unusable() {
 
 }  // namespace
 
+bool IsWebAddress(const std::string& text) {
+    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+}
+
 PhotoLocation LocatePhoto(const std::string& source, bool sixteen_levels) {
     const char* file = sixteen_levels ? "DIZA_16.PRC" : "DIZA_04.PRC";
     const std::size_t first = source.find_first_not_of(" \t");
@@ -33,7 +37,7 @@ PhotoLocation LocatePhoto(const std::string& source, bool sixteen_levels) {
     }
 
     const std::size_t scheme_end = text.find("://");
-    if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://")) {
+    if (IsWebAddress(text)) {
         const std::size_t host = scheme_end + 3;
         if (host >= text.size() || text[host] == '/')
             return Unusable();

@@ -26,6 +26,9 @@ struct PhotoLocation {
     std::string location;  // the file's path or address; empty for BuiltIn and Unusable
 };
 
+// An http:// or https:// address, by its scheme alone (in any case).
+bool IsWebAddress(const std::string& text);
+
 // The file of the source for the photo of 16 grey levels (DIZA_16.PRC) or of 4 (DIZA_04.PRC). Blanks around the
 // source are ignored; a trailing separator or slash is not doubled. The file names are fixed: nothing of the
 // source is taken for one.

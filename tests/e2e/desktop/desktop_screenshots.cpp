@@ -6,6 +6,8 @@
 // 1 with the reason on standard error.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,13 +99,24 @@ void TakePictures(const std::string& folder, const std::string& photo) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
+// An argument of the wide command line as UTF-8, which the driver speaks: a photo's name in any script arrives whole.
+std::string Utf8Argument(const wchar_t* argument) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argument, -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 3) {
         std::fprintf(stderr, "usage: desktop_screenshots OUTDIR PHOTO.jpg\n");
         return 2;
     }
     try {
-        TakePictures(argv[1], argv[2]);
+        TakePictures(Utf8Argument(argv[1]), Utf8Argument(argv[2]));
     } catch (const Failure& failure) {
         std::fprintf(stderr, "desktop_screenshots: %s\n", failure.reason.c_str());
         return 1;

@@ -22,4 +22,7 @@ DownloadBound DownloadBoundForThisProcess();
 // 200, a redirect without a usable Location, or the bound exceeded.
 std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, std::string& path);
 
+// A new, empty file of the temporary folder for a photo file on its way in ("pod" names); empty on failure.
+std::string NewTemporaryFile();
+
 }  // namespace conduit

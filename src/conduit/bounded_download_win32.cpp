@@ -96,17 +96,6 @@ std::uint32_t ReadBody(HINTERNET request,
     }
 }
 
-std::string NewTemporaryFile() {
-    std::array<char, MAX_PATH + 1> folder{};
-    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0 || length >= folder.size())
-        return {};
-    std::array<char, MAX_PATH + 1> file{};
-    if (GetTempFileNameA(folder.data(), "pod", 0, file.data()) == 0)
-        return {};
-    return file.data();
-}
-
 // The download itself, on the download thread: the body into memory, or an error.
 std::uint32_t Download(const std::string& address, const DownloadBound& bound, std::vector<char>& body) {
     const Deadline deadline(bound.milliseconds);
@@ -248,6 +237,17 @@ std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, st
         return static_cast<std::int32_t>(kErrorFailed);
     path = target;
     return 0;
+}
+
+std::string NewTemporaryFile() {
+    std::array<char, MAX_PATH + 1> folder{};
+    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size())
+        return {};
+    std::array<char, MAX_PATH + 1> file{};
+    if (GetTempFileNameA(folder.data(), "pod", 0, file.data()) == 0)
+        return {};
+    return file.data();
 }
 
 }  // namespace conduit

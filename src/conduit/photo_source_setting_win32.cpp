@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "conduit/bounded_download.h"
 #include "conduit/conduit_owners.h"
 #include "conduit/photo_source.h"
 
@@ -13,17 +14,6 @@ namespace conduit {
 namespace {
 
 constexpr std::int32_t kCopyFailed = 1;
-
-std::string NewTemporaryFile() {
-    std::array<char, MAX_PATH + 1> folder{};
-    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0 || length >= folder.size())
-        return {};
-    std::array<char, MAX_PATH + 1> file{};
-    if (GetTempFileNameA(folder.data(), "pod", 0, file.data()) == 0)
-        return {};
-    return file.data();
-}
 
 // Copies the open source into the open target, at most bytes of it; false past the bound or on an error.
 bool CopyContents(HANDLE source, HANDLE target, std::uint32_t bytes) {

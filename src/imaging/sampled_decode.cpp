@@ -14,7 +14,8 @@
 // entropy decoder store its coefficients there and calls the inverse DCT for every block, MCU by MCU. Its
 // decompress_data is replaced by one that does the same, MCU for MCU and with the same bookkeeping (jdcoefct.c),
 // except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
-// skipping does) and only the needed blocks are transformed.
+// skipping does) and only the needed blocks are transformed. In a file with restart markers, the MCUs between
+// them are decoded through the library's fast Huffman path, which it would keep for files without markers.
 //
 // Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
 // kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
@@ -30,6 +31,7 @@
 #include "imaging/sampled_decode.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace sampled_decode {
@@ -93,6 +95,26 @@ struct EntropyDecoder {
     boolean insufficient_data;
 };
 
+// The first fields of the sequential Huffman decoder (huff_entropy_decoder of jdhuff.c): the bit buffer and DC
+// predictions at the start of the next MCU, and the MCUs left before the next restart marker.
+#if defined(__x86_64__) && defined(__ILP32__)
+using BitBuffer = unsigned long long;
+#elif SIZE_MAX > 0xFFFFFFFFu
+using BitBuffer = std::size_t;
+#else
+using BitBuffer = unsigned long;
+#endif
+struct BitReaderState {  // bitread_perm_state of jdhuff.h, padded as a struct of its own
+    BitBuffer get_buffer;
+    int bits_left;
+};
+struct HuffmanDecoder {
+    EntropyDecoder pub;
+    BitReaderState bitstate;
+    int last_dc_val[MAX_COMPS_IN_SCAN];
+    unsigned int restarts_to_go;
+};
+
 // struct jpeg_input_controller.
 struct InputController {
     int (*consume_input)(j_decompress_ptr);
@@ -138,6 +160,10 @@ struct State {
     BlockPlace place[D_MAX_BLOCKS_IN_MCU];
     McuColumn* mcu_columns;
     bool flat_blocks;  // the library's inverse DCT is the accurate integer one, whose flat blocks FlatSample makes
+    // The file has restart markers, and the MCUs between them are decoded through the library's fast path: see
+    // DecodeMcu. restart_interval is the file's, which cinfo's is set back to after each such MCU.
+    bool fast_restarts;
+    unsigned int restart_interval;
 };
 
 inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
@@ -216,6 +242,41 @@ void StartImcuRow(j_decompress_ptr cinfo) {
     coef.MCU_vert_offset = 0;
 }
 
+// One MCU through the library's decode_mcu. That method decodes an MCU through its fast path only where the file
+// has no restart markers (or is near its end); with them it takes the slow, byte-at-a-time one for every MCU,
+// which costs a fifth more on a large photo, though only the MCU after a marker needs the restart handling. So
+// where one is not due, decode_mcu is shown a file without restart markers for the call, and the count of MCUs
+// to the next marker, which it then leaves alone, is taken down here as it would have. The MCU at a marker goes
+// through unchanged. A longjmp out of the library leaves cinfo's restart interval 0, but such a decoder is only
+// destroyed.
+inline boolean DecodeMcu(j_decompress_ptr cinfo, const State& all, JBLOCKROW* blocks) {
+    auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
+    if (!all.fast_restarts || entropy.restarts_to_go == 0)
+        return (*entropy.pub.decode_mcu)(cinfo, blocks);
+    cinfo->restart_interval = 0;
+    const boolean decoded = (*entropy.pub.decode_mcu)(cinfo, blocks);
+    cinfo->restart_interval = all.restart_interval;
+    if (decoded)
+        --entropy.restarts_to_go;
+    return decoded;
+}
+
+// Whether DecodeMcu may decode cinfo's MCUs between restart markers through the fast path: a sequential Huffman
+// decoder, before its first MCU, whose mirrored fields hold what its start_pass leaves.
+bool CanDecodeRestartIntervalsFast(j_decompress_ptr cinfo) {
+    if (!kKnownDecoderLayout || cinfo->restart_interval == 0 || cinfo->arith_code || cinfo->progressive_mode)
+        return false;
+    const auto& entropy = *reinterpret_cast<const HuffmanDecoder*>(cinfo->entropy);
+    if (entropy.restarts_to_go != cinfo->restart_interval || entropy.bitstate.bits_left != 0 ||
+        entropy.pub.insufficient_data)
+        return false;
+    for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+        if (entropy.last_dc_val[ci] != 0)
+            return false;
+    }
+    return true;
+}
+
 // The one-pass coefficient controller's decompress_data (decompress_onepass of jdcoefct.c) for the sampling: every
 // MCU is entropy-decoded, as where the next one starts depends on it, but only an MCU with a needed block has its
 // coefficients stored, and only the needed blocks are transformed (the others filled grey when fill_skipped). The
@@ -252,7 +313,7 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
-            if (!(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
+            if (!DecodeMcu(cinfo, all, needed ? all.mcu_blocks : nullptr)) {
                 coef.MCU_vert_offset = yoffset;
                 coef.MCU_ctr = mcu_column;
                 return JPEG_SUSPENDED;
@@ -597,6 +658,8 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         cinfo->comps_in_scan == cinfo->num_components && cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN &&
         cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
         master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
+        state->fast_restarts = CanDecodeRestartIntervalsFast(cinfo);
+        state->restart_interval = cinfo->restart_interval;
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;
     }

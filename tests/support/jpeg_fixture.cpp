@@ -62,6 +62,8 @@ std::vector<std::uint8_t> EncodeJpeg(int width,
             cinfo.comp_info[0].v_samp_factor = coding.v_sampling;
         }
         cinfo.restart_in_rows = coding.restart_rows;
+        if (coding.restart_mcus > 0)
+            cinfo.restart_interval = static_cast<unsigned>(coding.restart_mcus);
         if (coding.progressive)
             jpeg_simple_progression(&cinfo);
     });

@@ -20,6 +20,7 @@ struct JpegCoding {
     int v_sampling = 0;
     bool progressive = false;
     int restart_rows = 0;  // a restart marker every this many rows of blocks; 0 for none
+    int restart_mcus = 0;  // or every this many MCUs, rows or not
 };
 
 // A JPEG of width x height with the given component count (1, 3 or 4), baseline unless coding says otherwise.

@@ -28,6 +28,7 @@ struct Layout {
     int h_sampling, v_sampling;  // of the first component; the others 1 x 1
     bool progressive;
     int restart_rows;
+    int restart_mcus = 0;
 };
 
 // A picture with detail in every row and column, encoded with the layout's sampling and coding.
@@ -38,6 +39,7 @@ std::vector<std::uint8_t> Encode(const Layout& layout) {
     coding.v_sampling = layout.v_sampling;
     coding.progressive = layout.progressive;
     coding.restart_rows = layout.restart_rows;
+    coding.restart_mcus = layout.restart_mcus;
     unsigned noise = 12345;
     // Rows are asked for in order, pixel by pixel, so the noise runs as it did when written row by row.
     return testing_support::EncodeJpeg(
@@ -157,6 +159,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
         {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
         {"grey", 1201, 2907, 1, 1, 1, false, 0},
         {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
+        {"restart markers inside rows of MCUs", 2777, 1777, 3, 1, 1, false, 0, 37},
         {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0},
         {"small", 97, 61, 3, 2, 2, false, 0},
     };

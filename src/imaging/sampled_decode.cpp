@@ -14,8 +14,10 @@
 // entropy decoder store its coefficients there and calls the inverse DCT for every block, MCU by MCU. Its
 // decompress_data is replaced by one that does the same, MCU for MCU and with the same bookkeeping (jdcoefct.c),
 // except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
-// skipping does) and only the needed blocks are transformed. In a file with restart markers, the MCUs between
-// them are decoded through the library's fast Huffman path, which it would keep for files without markers.
+// skipping does) and only the needed blocks are transformed. An MCU without a needed block is read past by
+// huffman_skip where it can stand in for the library's Huffman decoder (whose first fields are mirrored too), and
+// the library's decode_mcu takes the rest; in a file with restart markers, the MCUs between them go through the
+// library's fast path, which it would keep for files without markers.
 //
 // Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
 // kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
@@ -33,6 +35,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "imaging/huffman_skip.h"
 
 namespace sampled_decode {
 namespace {
@@ -164,6 +168,9 @@ struct State {
     // DecodeMcu. restart_interval is the file's, which cinfo's is set back to after each such MCU.
     bool fast_restarts;
     unsigned int restart_interval;
+    // The MCUs without a needed block are read past by huffman_skip rather than the library; null where the
+    // decoder is not one it can stand in for.
+    huffman_skip::McuLayout* skip_layout;
 };
 
 inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
@@ -242,6 +249,24 @@ void StartImcuRow(j_decompress_ptr cinfo) {
     coef.MCU_vert_offset = 0;
 }
 
+// Where block n of the MCU in mcu_column of MCU row yoffset of the iMCU row goes in the output buffer.
+struct BlockOutputPlace {
+    JSAMPARRAY rows;
+    JDIMENSION column;
+};
+inline BlockOutputPlace BlockOutput(const BlockPlace& place,
+                                    JSAMPIMAGE output_buf,
+                                    int yoffset,
+                                    JDIMENSION mcu_column) {
+    const jpeg_component_info& component = *place.component;
+    return {output_buf[component.component_index] + (yoffset + place.row) * DCTSIZE,
+            (mcu_column * static_cast<JDIMENSION>(component.MCU_width) + place.column) * DCTSIZE};
+}
+
+inline void FillGrey(const BlockOutputPlace& output) {
+    FillGrey(output.rows, output.column);
+}
+
 // One MCU through the library's decode_mcu. That method decodes an MCU through its fast path only where the file
 // has no restart markers (or is near its end); with them it takes the slow, byte-at-a-time one for every MCU,
 // which costs a fifth more on a large photo, though only the MCU after a marker needs the restart handling. So
@@ -261,10 +286,10 @@ inline boolean DecodeMcu(j_decompress_ptr cinfo, const State& all, JBLOCKROW* bl
     return decoded;
 }
 
-// Whether DecodeMcu may decode cinfo's MCUs between restart markers through the fast path: a sequential Huffman
-// decoder, before its first MCU, whose mirrored fields hold what its start_pass leaves.
-bool CanDecodeRestartIntervalsFast(j_decompress_ptr cinfo) {
-    if (!kKnownDecoderLayout || cinfo->restart_interval == 0 || cinfo->arith_code || cinfo->progressive_mode)
+// Whether cinfo's entropy decoder is the sequential Huffman one, before its first MCU, with its mirrored fields
+// holding what its start_pass leaves.
+bool IsFreshHuffmanDecoder(j_decompress_ptr cinfo) {
+    if (!kKnownDecoderLayout || cinfo->arith_code || cinfo->progressive_mode)
         return false;
     const auto& entropy = *reinterpret_cast<const HuffmanDecoder*>(cinfo->entropy);
     if (entropy.restarts_to_go != cinfo->restart_interval || entropy.bitstate.bits_left != 0 ||
@@ -275,6 +300,80 @@ bool CanDecodeRestartIntervalsFast(j_decompress_ptr cinfo) {
             return false;
     }
     return true;
+}
+
+// For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_skip, and returns
+// how many it passed, leaving the library's decoder (its bit buffer, DC predictions and restart count) and data
+// source where the library's decode_mcu would have. 0 where the library must take the next MCU: a restart
+// marker is due, the data ran out or reached a marker, or the source's buffer is nearly read.
+JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION count) {
+    auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
+    if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
+        return 0;
+    if (all.restart_interval != 0) {
+        if (entropy.restarts_to_go == 0)
+            return 0;
+        if (count > entropy.restarts_to_go)
+            count = entropy.restarts_to_go;
+    }
+    jpeg_source_mgr& source = *cinfo->src;
+    huffman_skip::Position position{
+        source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
+    std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
+    const auto passed = static_cast<JDIMENSION>(huffman_skip::SkipMcus(*all.skip_layout, position, count));
+    if (passed == 0)
+        return 0;
+    source.next_input_byte = position.next;
+    source.bytes_in_buffer = position.bytes_left;
+    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
+    entropy.bitstate.bits_left = position.bits;
+    std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+    if (all.restart_interval != 0)
+        entropy.restarts_to_go -= passed;
+    return passed;
+}
+
+// huffman_skip's tables for each block of cinfo's MCU, from the library's Huffman tables; null where it cannot
+// stand in for the library's decoder (its bit buffer narrower than 64 bits, a table it does not take).
+huffman_skip::McuLayout* PrepareSkipping(j_decompress_ptr cinfo) {
+    if (sizeof(BitBuffer) != sizeof(std::uint64_t) || !IsFreshHuffmanDecoder(cinfo) ||
+        cinfo->blocks_in_MCU > D_MAX_BLOCKS_IN_MCU || cinfo->comps_in_scan > MAX_COMPS_IN_SCAN)
+        return nullptr;
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    auto* layout = static_cast<huffman_skip::McuLayout*>(
+        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_skip::McuLayout)));
+    layout->blocks = cinfo->blocks_in_MCU;
+    // One table per Huffman table of the scan, each built once.
+    huffman_skip::Table* built[2][NUM_HUFF_TBLS] = {};
+    for (int n = 0; n < cinfo->blocks_in_MCU; ++n) {
+        const int ci = cinfo->MCU_membership[n];
+        if (ci < 0 || ci >= cinfo->comps_in_scan)
+            return nullptr;
+        const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
+        const int numbers[2] = {component.dc_tbl_no, component.ac_tbl_no};
+        const huffman_skip::Table* tables[2];
+        for (int kind = 0; kind < 2; ++kind) {
+            const int number = numbers[kind];
+            if (number < 0 || number >= NUM_HUFF_TBLS)
+                return nullptr;
+            const JHUFF_TBL* library = kind == 0 ? cinfo->dc_huff_tbl_ptrs[number] : cinfo->ac_huff_tbl_ptrs[number];
+            if (!library)
+                return nullptr;
+            if (!built[kind][number]) {
+                auto* table = static_cast<huffman_skip::Table*>(
+                    (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_skip::Table)));
+                if (!huffman_skip::Build(*library, kind == 0, *table))
+                    return nullptr;
+                built[kind][number] = table;
+            }
+            tables[kind] = built[kind][number];
+        }
+        layout->dc[n] = tables[0];
+        layout->ac[n] = tables[1];
+        // The library keeps the DC prediction only of components the output needs.
+        layout->prediction[n] = component.component_needed ? ci : -1;
+    }
+    return layout;
 }
 
 // The one-pass coefficient controller's decompress_data (decompress_onepass of jdcoefct.c) for the sampling: every
@@ -309,6 +408,25 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
         for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column <= last_mcu_column; ++mcu_column) {
             const McuColumn& column = all.mcu_columns[mcu_column];
             const unsigned needed = rows_needed & column.needed;
+            if (!needed && all.skip_layout) {
+                // The run of MCUs from here that need no block, read past at once where huffman_skip can.
+                JDIMENSION run = 1;
+                while (mcu_column + run <= last_mcu_column && !(rows_needed & all.mcu_columns[mcu_column + run].needed))
+                    ++run;
+                if (!entropy.insufficient_data)
+                    master.last_good_iMCU_row = imcu_row;
+                const JDIMENSION passed = PassUnneededMcus(cinfo, all, run);
+                for (JDIMENSION c = mcu_column; fill_skipped && c < mcu_column + passed; ++c) {
+                    for (unsigned n = 0, left = rows_present & all.mcu_columns[c].present; left; ++n, left >>= 1) {
+                        if (left & 1U)
+                            FillGrey(BlockOutput(all.place[n], output_buf, yoffset, c));
+                    }
+                }
+                if (passed > 0) {
+                    mcu_column += passed - 1;
+                    continue;
+                }
+            }
             if (needed)
                 std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
@@ -322,22 +440,19 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
             for (unsigned n = 0, left = needed | filled; left; ++n, left >>= 1) {
                 if (!(left & 1U))
                     continue;
-                const BlockPlace& place = all.place[n];
-                jpeg_component_info* const component = place.component;
-                JSAMPARRAY output = output_buf[component->component_index] + (yoffset + place.row) * DCTSIZE;
-                const JDIMENSION output_column =
-                    (mcu_column * static_cast<JDIMENSION>(component->MCU_width) + place.column) * DCTSIZE;
+                const BlockOutputPlace output = BlockOutput(all.place[n], output_buf, yoffset, mcu_column);
                 if (!(needed >> n & 1U)) {
-                    FillGrey(output, output_column);
+                    FillGrey(output);
                     continue;
                 }
+                jpeg_component_info* const component = all.place[n].component;
                 // Many blocks are flat, and those are the library's inverse DCT's without it.
                 const int flat = all.flat_blocks ? FlatSample(all.mcu_blocks[n][0], *component->quant_table) : -1;
                 if (flat >= 0)
-                    Fill(output, output_column, flat);
+                    Fill(output.rows, output.column, flat);
                 else
-                    all.component[component->component_index].library(cinfo, component, all.mcu_blocks[n][0], output,
-                                                                      output_column);
+                    all.component[component->component_index].library(cinfo, component, all.mcu_blocks[n][0],
+                                                                      output.rows, output.column);
             }
         }
         coef.MCU_ctr = 0;
@@ -613,6 +728,14 @@ bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
     return p == lines;
 }
 
+McuReading HowMcusAreRead(j_decompress_ptr cinfo) {
+    const auto* coef = reinterpret_cast<const CoefficientController*>(cinfo->coef);
+    if (!kKnownLayout || !cinfo->client_data || !coef || coef->decompress_data != DecompressSampledBlocks)
+        return McuReading{false, false};
+    const State& state = *static_cast<const State*>(cinfo->client_data);
+    return McuReading{state.skip_layout != nullptr, state.fast_restarts};
+}
+
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     if (!kKnownLayout || !cinfo->idct || cinfo->client_data || cinfo->num_components > MAX_COMPONENTS ||
         cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
@@ -658,7 +781,8 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         cinfo->comps_in_scan == cinfo->num_components && cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN &&
         cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
         master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
-        state->fast_restarts = CanDecodeRestartIntervalsFast(cinfo);
+        state->fast_restarts = cinfo->restart_interval != 0 && IsFreshHuffmanDecoder(cinfo);
+        state->skip_layout = PrepareSkipping(cinfo);
         state->restart_interval = cinfo->restart_interval;
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;

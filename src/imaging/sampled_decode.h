@@ -1,6 +1,6 @@
 // The streaming load's savings inside the JPEG library: the inverse DCT runs only on the blocks that a sampled
-// pixel depends on (the others of a single-scan file not even stored), and 4:4:4 and 4:2:0 files are upsampled
-// and converted for the sampled pixels alone.
+// pixel depends on (the others of a single-scan file not even stored, and read past faster than the library
+// would), and 4:4:4 and 4:2:0 files are upsampled and converted for the sampled pixels alone.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +78,13 @@ enum class BlockSkipping {
 // where this library's layout is not one the hook knows, or the output is scaled; the decode then simply does
 // every block.
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
+
+// How a decoder SkipUnsampledBlocks took for Decode reads its MCUs; all false for any other decoder.
+struct McuReading {
+    bool huffman_skip;   // those without a needed block by huffman_skip, standing in for the library's decoder
+    bool fast_restarts;  // those between restart markers through the library's fast Huffman path
+};
+McuReading HowMcusAreRead(j_decompress_ptr cinfo);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
 // colour conversion DecodeRaw reproduces, YCbCr 4:4:4 (sequential), or 4:2:0 with the library's default (fancy)

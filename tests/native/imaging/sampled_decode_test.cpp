@@ -18,7 +18,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  int side,
                                  bool skip,
                                  sampled_decode::BlockSkipping& skipping,
-                                 int sampled_side = 1) {
+                                 int sampled_side = 1,
+                                 sampled_decode::McuReading* reading = nullptr) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -30,6 +31,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     const sampled_decode::SampledAxis axis(side, sampled_side, false);
     const sampled_decode::Sampling sampling{axis, axis, nullptr, 0, 0};
     skipping = skip ? sampled_decode::SkipUnsampledBlocks(&cinfo, sampling) : sampled_decode::BlockSkipping::None;
+    if (reading)
+        *reading = sampled_decode::HowMcusAreRead(&cinfo);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
@@ -47,13 +50,16 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         bool progressive;
         int restart_rows;
         sampled_decode::BlockSkipping expected;
+        bool huffman_skip;
+        bool fast_restarts;
     };
-    // A single scan is decoded past its unneeded blocks; a file of several scans, whose blocks all sit in the
-    // coefficient buffer, has only their inverse DCT left out.
+    // A single scan is decoded past its unneeded blocks, by huffman_skip, and between restart markers through the
+    // library's fast path; a file of several scans, whose blocks all sit in the coefficient buffer, has only their
+    // inverse DCT left out.
     const Case cases[] = {
-        {"baseline", false, 0, sampled_decode::BlockSkipping::Decode},
-        {"baseline with restart markers", false, 3, sampled_decode::BlockSkipping::Decode},
-        {"progressive", true, 0, sampled_decode::BlockSkipping::InverseDct},
+        {"baseline", false, 0, sampled_decode::BlockSkipping::Decode, true, false},
+        {"baseline with restart markers", false, 3, sampled_decode::BlockSkipping::Decode, true, true},
+        {"progressive", true, 0, sampled_decode::BlockSkipping::InverseDct, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,9 +72,12 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
             coding);
         sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
-        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping);
+        sampled_decode::McuReading reading{};
+        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &reading);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
+        EXPECT_EQ(reading.huffman_skip, c.huffman_skip);
+        EXPECT_EQ(reading.fast_restarts, c.fast_restarts);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never
         // transformed and comes out flat grey, where the whole decode has the pattern.

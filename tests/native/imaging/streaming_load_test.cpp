@@ -212,7 +212,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesAtTheEdgesOfEveryLayout) {
     }
 }
 
-TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
+TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     // The rows after the cut come out as the library makes them up; both loads keep the same ones.
     TempFolder folder;
     const std::string path = folder.File("cut.jpg");
@@ -222,6 +222,19 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutInItsImageData) {
         std::vector<std::uint8_t> bytes = Encode(layout);
         bytes.resize(bytes.size() * 3 / 5);
         ExpectBothPathsAgreeInOrientations(path, bytes, {1, 6}, true);
+    }
+    // Runs of 48 one bits (stuffed 0xFF bytes) inside the image data are no Huffman code of any table: each
+    // such code is taken as a zero, 17 bits long, and what follows is read out of step, the same in both loads.
+    // Photos wide enough that most of their MCUs hold no sampled pixel.
+    for (const Layout& layout : {Layout{"4:4:4", 3203, 3209, 3, 1, 1, false, 0},
+                                 Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2}}) {
+        SCOPED_TRACE(layout.name);
+        std::vector<std::uint8_t> bytes = Encode(layout);
+        for (std::size_t tenth = 2; tenth <= 9; ++tenth) {
+            for (std::size_t i = 0; i < 6; ++i)
+                bytes[bytes.size() * tenth / 10 + i] = i % 2 == 0 ? 0xFF : 0x00;
+        }
+        ExpectBothPathsAgreeInOrientations(path, bytes, {1}, true);
     }
 }
 

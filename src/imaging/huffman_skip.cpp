@@ -1,0 +1,234 @@
+// Reading past unneeded Huffman-coded MCUs with a ten-bit lookup of code and value bits together.
+//
+// The bit buffer is the library's (jdhuff.h): bytes shifted in at the bottom, the low `bits` bits unread, a
+// stuffed zero after 0xFF dropped. Where the library meets a marker it feeds zero bits and lets its slow path
+// decide; here the MCU is given up instead and left to the library, which is what its own fast path does.
+// Codes are looked up by their first ten bits; a longer one, or bits that are no code, are decoded by the
+// canonical tables as the library does it, a run of 17 bits that is no code counting as the symbol 0.
+#include "imaging/huffman_skip.h"
+
+#include <cstring>
+
+namespace huffman_skip {
+namespace {
+
+constexpr int kLongestCode = 16;
+
+// Lookup entries. DC: the code's length and its value bits. AC: the code's and value bits' length together,
+// the zero run, and the end of the block; a length of 0 sends the code to the canonical decoding.
+constexpr unsigned kLengthMask = 0x1F;
+constexpr int kSizeShift = 5;
+constexpr int kRunShift = 9;
+constexpr unsigned kEndOfBlock = 1U << 13;
+
+// Refilled to at least this many bits before each code: a code (up to 17 bits, a damaged one) and its value
+// bits (up to 15) are then in the buffer.
+constexpr int kBitsBeforeCode = 32;
+
+// The bit buffer while reading: its unread bits at the top, so that the next code's bits are one shift away.
+struct Reader {
+    const JOCTET* next;
+    std::uint64_t buffer;  // bits unread bits from the top, zeros below
+    int bits;
+    bool marker;  // the data reached a marker: what was read since the MCU began does not count
+
+    // Four more bytes, unless there are kBitsBeforeCode bits already. At a marker, zero bits and no advance.
+    void Fill() {
+        if (bits >= kBitsBeforeCode)
+            return;
+        std::uint32_t word;
+        std::memcpy(&word, next, sizeof word);
+        std::uint32_t value = 0;  // the four bytes, the first at the top
+        // No 0xFF among the four bytes: all of them are data.
+        const std::uint32_t inverted = ~word;
+        if (((inverted - 0x01010101U) & ~inverted & 0x80808080U) == 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            value = word;
+#else
+            value = __builtin_bswap32(word);
+#endif
+            next += 4;
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                unsigned byte = *next;
+                if (byte == 0xFF && next[1] != 0) {
+                    marker = true;
+                    byte = 0;
+                } else {
+                    next += byte == 0xFF ? 2 : 1;
+                }
+                value = value << 8 | byte;
+            }
+        }
+        buffer |= static_cast<std::uint64_t>(value) << (32 - bits);
+        bits += 32;
+    }
+
+    unsigned Peek(int count) const {
+        return static_cast<unsigned>(buffer >> (64 - count));
+    }
+
+    void Drop(int count) {
+        buffer <<= count;
+        bits -= count;
+    }
+};
+
+// The symbol of a code the lookup does not hold, its bits taken: the shortest length whose code is at most the
+// largest code of that length, as the library's canonical decoding finds it.
+int LongCodeSymbol(const Table& table, Reader& reader) {
+    int length = kLookupBits + 1;
+    std::int32_t code = static_cast<std::int32_t>(reader.Peek(length));
+    while (length <= kLongestCode && code > table.maxcode[length]) {
+        ++length;
+        code = static_cast<std::int32_t>(reader.Peek(length));
+    }
+    reader.Drop(length);
+    if (length > kLongestCode)
+        return 0;
+    return table.values[(code + table.valoffset[length]) & 0xFF];
+}
+
+// The DC difference of the block at the reader, its value bits extended to a signed number.
+int DcDifference(const Table& table, Reader& reader) {
+    reader.Fill();
+    const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
+    int size;
+    if (entry & kLengthMask) {
+        reader.Drop(static_cast<int>(entry & kLengthMask));
+        size = static_cast<int>(entry >> kSizeShift & 0xF);
+    } else {
+        size = LongCodeSymbol(table, reader);
+    }
+    if (size == 0)
+        return 0;
+    const int value = static_cast<int>(reader.Peek(size));
+    reader.Drop(size);
+    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+}
+
+// Past the AC coefficients of the block at the reader, as the library's loop counts them: a coefficient moves
+// on by its zero run and one, the run of 16 zeros by 16, the end of the block (or a damaged code) ends it.
+void PassAcCoefficients(const Table& table, Reader& reader) {
+    for (int k = 1; k < DCTSIZE2; ++k) {
+        reader.Fill();
+        const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
+        if (entry & kLengthMask) {
+            reader.Drop(static_cast<int>(entry & kLengthMask));
+            if (entry & kEndOfBlock)
+                return;
+            k += static_cast<int>(entry >> kRunShift & 0xF);
+            continue;
+        }
+        const int symbol = LongCodeSymbol(table, reader);
+        const int size = symbol & 0xF;
+        const int run = symbol >> 4;
+        if (size == 0 && run != 15)
+            return;
+        reader.Drop(size);
+        k += run;
+    }
+}
+
+}  // namespace
+
+bool Build(const JHUFF_TBL& library_table, bool dc, Table& table) {
+    int lengths[256];
+    int count = 0;
+    for (int length = 1; length <= kLongestCode; ++length) {
+        const int codes = library_table.bits[length];
+        if (count + codes > 256)
+            return false;
+        for (int i = 0; i < codes; ++i)
+            lengths[count++] = length;
+    }
+    // The canonical codes, each length's following the last of the shorter ones; none may be all ones.
+    std::uint32_t codes[256];
+    std::uint32_t code = 0;
+    int p = 0;
+    for (int length = 1; length <= kLongestCode; ++length) {
+        const int first = p;
+        while (p < count && lengths[p] == length)
+            codes[p++] = code++;
+        if (code >= (1U << length))
+            return false;
+        if (p > first) {
+            table.valoffset[length] = first - static_cast<std::int32_t>(codes[first]);
+            table.maxcode[length] = static_cast<std::int32_t>(codes[p - 1]);
+        } else {
+            table.valoffset[length] = 0;
+            table.maxcode[length] = -1;
+        }
+        code <<= 1;
+    }
+    table.valoffset[0] = table.maxcode[0] = 0;
+    table.valoffset[17] = 0;
+    table.maxcode[17] = 0xFFFFF;
+    std::memcpy(table.values, library_table.huffval, sizeof table.values);
+
+    std::memset(table.lookup, 0, sizeof table.lookup);
+    for (p = 0; p < count && lengths[p] <= kLookupBits; ++p) {
+        const int length = lengths[p];
+        const unsigned symbol = library_table.huffval[p];
+        const unsigned size = symbol & 0xF;
+        if (dc && symbol > 15)
+            return false;
+        unsigned entry;
+        if (dc) {
+            entry = static_cast<unsigned>(length) | size << kSizeShift;
+        } else {
+            const unsigned run = symbol >> 4;
+            entry = (static_cast<unsigned>(length) + size) | run << kRunShift;
+            if (size == 0 && run != 15)
+                entry |= kEndOfBlock;
+        }
+        const unsigned first = codes[p] << (kLookupBits - length);
+        for (unsigned filler = 0; filler < (1U << (kLookupBits - length)); ++filler)
+            table.lookup[first + filler] = static_cast<std::uint16_t>(entry);
+    }
+    for (; dc && p < count; ++p) {
+        if (library_table.huffval[p] > 15)
+            return false;
+    }
+    return true;
+}
+
+std::size_t BytesPerMcuAtMost(const McuLayout& layout) {
+    // A block: a DC code and value of up to 32 bits, 63 AC ones of up to 32, each byte perhaps stuffed; then the
+    // read-ahead of up to eight bytes, stuffed, and the byte after a 0xFF.
+    constexpr std::size_t kBlock = 2 * (64 * 32 / 8);
+    return static_cast<std::size_t>(layout.blocks) * kBlock + 2 * 8 + 1;
+}
+
+std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t count) {
+    const std::size_t margin = BytesPerMcuAtMost(layout);
+    std::size_t passed = 0;
+    // The library keeps its unread bits at the bottom of its buffer.
+    Reader reader{position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
+    std::size_t bytes_left = position.bytes_left;
+    int last_dc[MAX_COMPS_IN_SCAN];
+    std::memcpy(last_dc, position.last_dc, sizeof last_dc);
+    for (; passed < count && bytes_left >= margin; ++passed) {
+        const JOCTET* const start = reader.next;
+        for (int b = 0; b < layout.blocks; ++b) {
+            const int difference = DcDifference(*layout.dc[b], reader);
+            const int component = layout.prediction[b];
+            // The library adds as int and lets it wrap.
+            if (component >= 0)
+                last_dc[component] =
+                    static_cast<int>(static_cast<unsigned>(last_dc[component]) + static_cast<unsigned>(difference));
+            PassAcCoefficients(*layout.ac[b], reader);
+        }
+        if (reader.marker)
+            break;
+        bytes_left -= static_cast<std::size_t>(reader.next - start);
+        position.next = reader.next;
+        position.bytes_left = bytes_left;
+        position.buffer = reader.bits > 0 ? reader.buffer >> (64 - reader.bits) : 0;
+        position.bits = reader.bits;
+        std::memcpy(position.last_dc, last_dc, sizeof last_dc);
+    }
+    return passed;
+}
+
+}  // namespace huffman_skip

@@ -1,0 +1,59 @@
+// Reading past the Huffman-coded MCUs of a sequential JPEG scan that no sampled pixel needs, faster than the
+// library's decoder, which decodes every coefficient of a block it is told to discard: here a table looked up
+// by the next ten bits gives a coefficient's code and value bits together, and the value bits of an AC
+// coefficient are only passed over. Every code is taken as the library takes it, a damaged one too, so the
+// position in the data and the DC predictions after an MCU are the library's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace huffman_skip {
+
+constexpr int kLookupBits = 10;
+
+// One Huffman table, for DC or AC coefficients.
+struct Table {
+    // By the next kLookupBits bits: the code's length (bits 0-4, 0 for a code longer than kLookupBits or none),
+    // its value bits (5-8), and for an AC code its zero run (9-12) and whether it ends the block (13).
+    std::uint16_t lookup[1 << kLookupBits];
+    // The canonical decoding of longer codes, as the library's derived tables hold it.
+    std::int32_t maxcode[18];  // the largest code of each length, -1 for none; [17] a sentinel
+    std::int32_t valoffset[18];
+    std::uint8_t values[256];
+};
+
+// Builds table from the library's; false for a table the library would not accept either.
+bool Build(const JHUFF_TBL& library_table, bool dc, Table& table);
+
+// The blocks of an MCU: the tables of each, and the component whose DC prediction it continues (-1 where the
+// prediction is not kept, as the library keeps it only for components the output needs).
+struct McuLayout {
+    int blocks;
+    const Table* dc[D_MAX_BLOCKS_IN_MCU];
+    const Table* ac[D_MAX_BLOCKS_IN_MCU];
+    int prediction[D_MAX_BLOCKS_IN_MCU];
+};
+
+// Where the reading stands: the unread bytes of the data source and the bit buffer (its low bits bits unread,
+// as the library keeps its own), and the DC predictions of the scan's components.
+struct Position {
+    const JOCTET* next;
+    std::size_t bytes_left;
+    std::uint64_t buffer;
+    int bits;
+    int last_dc[MAX_COMPS_IN_SCAN];
+};
+
+// The bytes an MCU of this layout may read at most, stuffed zero bytes and read-ahead included.
+std::size_t BytesPerMcuAtMost(const McuLayout& layout);
+
+// Reads past up to count MCUs, each only while at least BytesPerMcuAtMost bytes are left, and returns how many
+// it passed, position standing after the last. It stops short before an MCU whose data reaches a marker, which
+// is the library's to handle.
+std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t count);
+
+}  // namespace huffman_skip

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,7 +77,8 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &reading);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
-        EXPECT_EQ(reading.huffman_skip, c.huffman_skip);
+        // huffman_skip stands in only for a library whose bit buffer is 64 bits wide, as on 64-bit systems.
+        EXPECT_EQ(reading.huffman_skip, c.huffman_skip && sizeof(std::size_t) == 8);
         EXPECT_EQ(reading.fast_restarts, c.fast_restarts);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never

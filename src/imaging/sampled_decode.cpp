@@ -270,13 +270,15 @@ inline void FillGrey(const BlockOutputPlace& output) {
 // One MCU through the library's decode_mcu. That method decodes an MCU through its fast path only where the file
 // has no restart markers (or is near its end); with them it takes the slow, byte-at-a-time one for every MCU,
 // which costs a fifth more on a large photo, though only the MCU after a marker needs the restart handling. So
-// where one is not due, decode_mcu is shown a file without restart markers for the call, and the count of MCUs
-// to the next marker, which it then leaves alone, is taken down here as it would have. The MCU at a marker goes
-// through unchanged. A longjmp out of the library leaves cinfo's restart interval 0, but such a decoder is only
-// destroyed.
+// for an MCU read past (blocks null) where no marker is due, decode_mcu is shown a file without restart markers
+// for the call, and the count of MCUs to the next marker, which it then leaves alone, is taken down here as it
+// would have. An MCU whose coefficients are kept goes through unchanged: where the fast path gives up (at what it
+// takes for a marker) the slow one redoes the MCU over the coefficients the fast one wrote, and in a damaged file
+// some of those stay, which the full decode, all on the slow path, would not have. A longjmp out of the library
+// leaves cinfo's restart interval 0, but such a decoder is only destroyed.
 inline boolean DecodeMcu(j_decompress_ptr cinfo, const State& all, JBLOCKROW* blocks) {
     auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
-    if (!all.fast_restarts || entropy.restarts_to_go == 0)
+    if (!all.fast_restarts || blocks || entropy.restarts_to_go == 0)
         return (*entropy.pub.decode_mcu)(cinfo, blocks);
     cinfo->restart_interval = 0;
     const boolean decoded = (*entropy.pub.decode_mcu)(cinfo, blocks);

@@ -225,6 +225,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     }
     // Runs of 48 one bits (stuffed 0xFF bytes) inside the image data are no Huffman code of any table: each
     // such code is taken as a zero, 17 bits long, and what follows is read out of step, the same in both loads.
+    // A 0xFF before a stuffed one (0xFF 0xFF 0x00) is one data byte to the library's slow path but a marker to
+    // its fast path, which then hands the MCU to the slow one.
     // Photos wide enough that most of their MCUs hold no sampled pixel.
     for (const Layout& layout : {Layout{"4:4:4", 3203, 3209, 3, 1, 1, false, 0},
                                  Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2}}) {
@@ -233,6 +235,10 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
         for (std::size_t tenth = 2; tenth <= 9; ++tenth) {
             for (std::size_t i = 0; i < 6; ++i)
                 bytes[bytes.size() * tenth / 10 + i] = i % 2 == 0 ? 0xFF : 0x00;
+        }
+        for (std::size_t at = bytes.size() / 5 + 7; at < bytes.size() - 100; at += bytes.size() / 50) {
+            bytes[at] = bytes[at + 1] = 0xFF;
+            bytes[at + 2] = 0x00;
         }
         ExpectBothPathsAgreeInOrientations(path, bytes, {1}, true);
     }

@@ -443,7 +443,7 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     // The library's extended colour space gives the raster's byte order directly, from grey files too.
     cinfo.out_color_space = JCS_EXT_BGRX;
-    // 4:4:4 and 4:2:0 files come as raw data, upsampled and converted here for the sampled pixels alone.
+    // 4:4:4, 4:2:2 and 4:2:0 files come as raw data, upsampled and converted here for the sampled pixels alone.
     const bool raw = sampled_decode::RequestRawData(&cinfo);
     jpeg_start_decompress(&cinfo);
     // Refuse any other output rather than let the library write past the row buffer.

@@ -1,6 +1,7 @@
 // The streaming load's work inside the library cut to what the sampling reads: the unsampled blocks of a
 // single-scan file decoded past without being stored or transformed, the inverse DCT of those of other files left
-// out, and for 4:4:4 and 4:2:0 files the upsampling and colour conversion done here for the sampled pixels.
+// out, and for 4:4:4, 4:2:2 and 4:2:0 files the upsampling and colour conversion done here for the sampled
+// pixels.
 //
 // The library runs the inverse DCT through one function pointer per component, which it chooses when an output
 // pass starts (struct jpeg_inverse_dct of its internal header, jpegint.h, which not every installation carries).
@@ -25,11 +26,11 @@
 // saving.
 //
 // A 4:2:0 file has a sampled row in nearly every iMCU row, so skipping rows saves little there, and the library
-// upsamples every row it passes (its fancy upsampling needs the rows around); a 4:4:4 file's rows are converted
-// whole though few of their pixels are sampled. Their raw data is read instead, and the fancy upsampling of a
-// 4:2:0 file (a 3:1 weighting of the nearer and the farther chroma sample in each direction, the edges
-// replicated) and the YCbCr conversion are done here for the sampled pixels alone, with the library's own
-// integer arithmetic; the tests hold both to the library's output.
+// upsamples every row it passes (its fancy upsampling needs the rows around); the rows of a single-scan 4:4:4 or
+// 4:2:2 file are upsampled and converted whole though few of their pixels are sampled. Their raw data is read
+// instead, and the fancy upsampling (a 3:1 weighting of the nearer and the farther chroma sample, in each
+// direction at 4:2:0, across at 4:2:2, the edges replicated) and the YCbCr conversion are done here for the
+// sampled pixels alone, with the library's own integer arithmetic; the tests hold them to the library's output.
 #include "imaging/sampled_decode.h"
 
 #include <cstddef>
@@ -528,6 +529,16 @@ inline int Upsampled(const JSAMPLE* near, const JSAMPLE* far, JDIMENSION x, JDIM
     return c + 1 == width ? (4 * here + 7) >> 4 : (3 * here + 3 * near[c + 1] + far[c + 1] + 7) >> 4;
 }
 
+// One chroma sample of output column x from a component upsampled 2:1 across only: the 3:1 weighting of the
+// nearer and the farther sample of the row, halves rounded up in the right-hand output column of each sample and
+// down in the left-hand one. The first and last output columns are their samples as they stand.
+inline int UpsampledAcross(const JSAMPLE* row, JDIMENSION x, JDIMENSION width) {
+    const JDIMENSION c = x / 2;
+    if (x % 2 == 0)
+        return c == 0 ? row[0] : (3 * row[c] + row[c - 1] + 1) >> 2;
+    return c + 1 == width ? row[c] : (3 * row[c] + row[c + 1] + 2) >> 2;
+}
+
 // For DecompressSampledBlocks: the MCU's blocks, where each lies and which are needed in each MCU column. False
 // when the MCU is not one that the one-pass controller's own buffer would hold.
 bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
@@ -608,16 +619,21 @@ bool RequestRawData(j_decompress_ptr cinfo) {
     const jpeg_component_info* component = cinfo->comp_info;
     const int h = component[0].h_samp_factor;
     const int v = component[0].v_samp_factor;
-    // 4:2:0, or 4:4:4 (no upsampling at all) of a single scan. A file of several scans reads as raw data every
-    // block of every iMCU row, where its rows without a sampled one are skipped for almost nothing; that outweighs
-    // the whole rows' colour conversion at 4:4:4.
-    if ((h != 2 || v != 2) && (h != 1 || v != 1 || cinfo->progressive_mode))
+    // 4:2:0, or 4:4:4 (no upsampling at all) and 4:2:2 (across only) of a single scan. A file of several scans
+    // reads as raw data every block of every iMCU row, where its rows without a sampled one are skipped for almost
+    // nothing; that outweighs the whole rows' colour conversion at 4:4:4 and the upsampling across at 4:2:2 (both
+    // measured no faster). 4:2:0 upsamples every row passed in the library too.
+    const bool both_ways = h == 2 && v == 2;
+    const bool across = h == 2 && v == 1;
+    if (!both_ways && (!(across || (h == 1 && v == 1)) || cinfo->progressive_mode))
         return false;
     for (int ci = 1; ci < 3; ++ci) {
         if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1)
             return false;
         // Very narrow or short chroma takes other ways through the library's upsampling.
-        if (h == 2 && (component[ci].downsampled_width < 3 || component[ci].downsampled_height < 3))
+        if (h == 2 && component[ci].downsampled_width < 3)
+            return false;
+        if (both_ways && component[ci].downsampled_height < 3)
             return false;
     }
     cinfo->raw_data_out = TRUE;
@@ -626,9 +642,10 @@ bool RequestRawData(j_decompress_ptr cinfo) {
 
 namespace {
 
-// DecodeRaw of a 4:4:4 file: one iMCU row of the three components at a time, every sampled pixel converted from
-// the samples at its place.
-bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
+// DecodeRaw of a file whose components all have one row per luma row (4:4:4, 4:2:2): one iMCU row of the three
+// components at a time, every sampled row made from the rows at its place by store(luma, blue, red, out).
+template <typename Store>
+bool DecodeRawRows(j_decompress_ptr cinfo, const Sampling& sampling, Store store) {
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     constexpr JDIMENSION rows_per_imcu = DCTSIZE;
     JSAMPARRAY planes[3];
@@ -637,9 +654,7 @@ bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
                                                  rows_per_imcu);
     }
     const SampledAxis& rows = sampling.rows;
-    const SampledAxis& columns = sampling.columns;
     const std::int32_t lines = rows.Count();
-    const std::int32_t elements = columns.Count();
     std::int32_t p = 0;  // the lines done, taken in stored order
     for (JDIMENSION imcu = 0; imcu < cinfo->total_iMCU_rows; ++imcu) {
         if (jpeg_read_raw_data(cinfo, planes, rows_per_imcu) != rows_per_imcu)
@@ -650,14 +665,7 @@ bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
             if (y / rows_per_imcu > imcu)
                 break;
             const JDIMENSION r = y % rows_per_imcu;
-            const JSAMPLE* luma = planes[0][r];
-            const JSAMPLE* blue = planes[1][r];
-            const JSAMPLE* red = planes[2][r];
-            std::uint8_t* out = sampling.Pixel(line, 0);
-            for (std::int32_t e = 0; e < elements; ++e, out += sampling.element_step) {
-                const auto x = static_cast<JDIMENSION>(columns(e));
-                StoreBgrx(luma[x], blue[x], red[x], out);
-            }
+            store(planes[0][r], planes[1][r], planes[2][r], sampling.Pixel(line, 0));
             // A picture fitted larger than the photo shows one row several times.
             for (++p; p < lines && static_cast<JDIMENSION>(rows(rows.InStoredOrder(p))) == y; ++p)
                 sampling.CopyLine(line, rows.InStoredOrder(p));
@@ -666,11 +674,43 @@ bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
     return p == lines;
 }
 
+// DecodeRaw of a 4:4:4 file: every sampled pixel converted from the samples at its place.
+bool DecodeRawFull(j_decompress_ptr cinfo, const Sampling& sampling) {
+    const SampledAxis& columns = sampling.columns;
+    const std::int32_t elements = columns.Count();
+    const std::ptrdiff_t step = sampling.element_step;
+    return DecodeRawRows(cinfo, sampling,
+                         [&](const JSAMPLE* luma, const JSAMPLE* blue, const JSAMPLE* red, std::uint8_t* out) {
+                             for (std::int32_t e = 0; e < elements; ++e, out += step) {
+                                 const auto x = static_cast<JDIMENSION>(columns(e));
+                                 StoreBgrx(luma[x], blue[x], red[x], out);
+                             }
+                         });
+}
+
+// DecodeRaw of a 4:2:2 file: every sampled pixel converted from its luma sample and the chroma of its row
+// upsampled across.
+bool DecodeRawAcross(j_decompress_ptr cinfo, const Sampling& sampling) {
+    const SampledAxis& columns = sampling.columns;
+    const std::int32_t elements = columns.Count();
+    const std::ptrdiff_t step = sampling.element_step;
+    const JDIMENSION chroma_width = cinfo->comp_info[1].downsampled_width;
+    return DecodeRawRows(
+        cinfo, sampling, [&](const JSAMPLE* luma, const JSAMPLE* blue, const JSAMPLE* red, std::uint8_t* out) {
+            for (std::int32_t e = 0; e < elements; ++e, out += step) {
+                const auto x = static_cast<JDIMENSION>(columns(e));
+                StoreBgrx(luma[x], UpsampledAcross(blue, x, chroma_width), UpsampledAcross(red, x, chroma_width), out);
+            }
+        });
+}
+
 }  // namespace
 
 bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
     if (cinfo->comp_info[0].h_samp_factor == 1)
         return DecodeRawFull(cinfo, sampling);
+    if (cinfo->comp_info[0].v_samp_factor == 1)
+        return DecodeRawAcross(cinfo, sampling);
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     constexpr JDIMENSION luma_rows = 2 * DCTSIZE;  // per iMCU row
     constexpr JDIMENSION chroma_rows = DCTSIZE;

@@ -1,6 +1,6 @@
 // The streaming load's savings inside the JPEG library: the inverse DCT runs only on the blocks that a sampled
 // pixel depends on (the others of a single-scan file not even stored, and read past faster than the library
-// would), and 4:4:4 and 4:2:0 files are upsampled and converted for the sampled pixels alone.
+// would), and 4:4:4, 4:2:2 and 4:2:0 files are upsampled and converted for the sampled pixels alone.
 #pragma once
 
 #include <cstddef>
@@ -87,14 +87,13 @@ struct McuReading {
 McuReading HowMcusAreRead(j_decompress_ptr cinfo);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
-// colour conversion DecodeRaw reproduces, YCbCr 4:4:4 (sequential), or 4:2:0 with the library's default (fancy)
-// upsampling, and says whether it did. Every other file keeps the library's own output of whole rows (4:2:2
-// would gain little: the library skips its unsampled rows cheaply, and upsamples only the rows it gives).
+// colour conversion DecodeRaw reproduces, YCbCr 4:4:4 or 4:2:2 (sequential), or 4:2:0, with the library's default
+// (fancy) upsampling, and says whether it did. Every other file keeps the library's own output of whole rows.
 bool RequestRawData(j_decompress_ptr cinfo);
 
 // After jpeg_start_decompress of a file RequestRawData took (and SkipUnsampledBlocks): reads every iMCU row as
-// raw data and makes, for the sampled pixels only, what the library's fancy upsampling (of a 4:2:0 file) and
-// YCbCr -> BGRX conversion make of them, each sampled stored row into every line of the sampling that shows it.
+// raw data and makes, for the sampled pixels only, what the library's fancy upsampling (of a 4:2:2 or 4:2:0 file)
+// and YCbCr -> BGRX conversion make of them, each sampled stored row into every line of the sampling that shows it.
 // False when the library gave fewer rows than asked for. Library errors longjmp out of here, which holds nothing
 // that needs a destructor.
 bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling);

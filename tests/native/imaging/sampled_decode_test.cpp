@@ -1,10 +1,11 @@
 // The block-skipping hooks of the streaming load, on the JPEG library this build links: they must be taken, since
 // they are worth a tenth to a half of a baseline load, and a library whose internal layout the hooks do not know
-// would silently turn them off while every picture stayed right.
+// would silently turn them off while every picture stayed right. Likewise the layouts read as raw data.
 #include "imaging/sampled_decode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -120,6 +121,59 @@ TEST(SampledDecode, FlatBlocksComeOutAsTheLibrarysInverseDctMakesThem) {
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, kSide);
         ASSERT_EQ(skipping, sampled_decode::BlockSkipping::Decode);
         EXPECT_EQ(sampled, whole);
+    }
+}
+
+TEST(SampledDecode, RawDataIsReadForTheLayoutsUpsampledHere) {
+    struct Case {
+        const char* name;
+        int width, height;
+        int components;
+        int h_sampling, v_sampling;
+        bool progressive;
+        bool raw;
+    };
+    // Where the library upsamples chroma of two samples or fewer across (or rows, at 4:2:0) by plain replication,
+    // its own output is kept; a progressive file other than 4:2:0 skips its unsampled rows more cheaply than it
+    // would read them as raw data.
+    const Case cases[] = {
+        {"4:2:0", 64, 48, 3, 2, 2, false, true},
+        {"4:2:2", 64, 48, 3, 2, 1, false, true},
+        {"4:4:4", 64, 48, 3, 1, 1, false, true},
+        {"progressive 4:2:0", 64, 48, 3, 2, 2, true, true},
+        {"progressive 4:2:2", 64, 48, 3, 2, 1, true, false},
+        {"progressive 4:4:4", 64, 48, 3, 1, 1, true, false},
+        {"4:2:2, three chroma samples across", 5, 2, 3, 2, 1, false, true},
+        {"4:2:2, two chroma samples across", 4, 48, 3, 2, 1, false, false},
+        {"4:2:0, two chroma rows", 64, 4, 3, 2, 2, false, false},
+        {"4:1:1", 64, 48, 3, 4, 1, false, false},
+        {"1:2", 64, 48, 3, 1, 2, false, false},
+        {"grey", 64, 48, 1, 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::JpegCoding coding;
+        coding.h_sampling = c.h_sampling;
+        coding.v_sampling = c.v_sampling;
+        coding.progressive = c.progressive;
+        const std::vector<std::uint8_t> file = testing_support::EncodeJpeg(
+            c.width, c.height, c.components,
+            [&c](int x, int y, std::uint8_t* out) {
+                std::fill(out, out + c.components, static_cast<std::uint8_t>(x ^ y));
+            },
+            coding);
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr errors{};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, c.h_sampling);
+        ASSERT_EQ(cinfo.comp_info[0].v_samp_factor, c.v_sampling);
+        cinfo.out_color_space = JCS_EXT_BGRX;
+        EXPECT_EQ(sampled_decode::RequestRawData(&cinfo), c.raw);
+        EXPECT_EQ(cinfo.raw_data_out != FALSE, c.raw);
+        jpeg_destroy_decompress(&cinfo);
     }
 }
 

@@ -4,10 +4,11 @@
 # Photos: the arguments, else TAVIREL_BENCH_PHOTO, else the wallpapers scripts/setup.sh puts into
 # build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file; the-mouse.jpg and 2004default.jpg, baseline
 # ones). TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the
-# desktop program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 copy
-# (cjpeg -quality 90) of the first baseline photo that is not 4:2:0 already and a progressive 4:2:0 copy of the
-# first such progressive one, times each photo again behind an Exif Orientation of 6, and times a batch of 64
-# photos (without the oriented copies) with -j 1 and with -j cores, unless TAVIREL_BENCH_BATCH=0.
+# desktop program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 and a
+# baseline 4:2:2 copy (cjpeg -quality 90) of the first baseline photo, and a progressive 4:2:0 copy of the first
+# progressive one, each unless a photo of that layout is there already, times each photo again behind an Exif
+# Orientation of 6, and times a batch of 64 photos (without the oriented copies) with -j 1 and with -j cores,
+# unless TAVIREL_BENCH_BATCH=0.
 #
 # Two kinds of figures. In-process: ratios of two figures of the same benchmark process, medians over
 # TAVIREL_BENCH_PROCESSES processes (default 5). Whole-process: a whole `tavirel-convert -q -o x.prc PHOTO`
@@ -101,22 +102,26 @@ kind_of() {
 }
 
 # 4:2:0 copies, the most common layout of a camera's photos: baseline of the first baseline photo, progressive of
-# the first progressive one, each unless such a photo is there already.
+# the first progressive one; and a baseline 4:2:2 copy, the other layout cameras write. Each unless such a photo
+# is there already.
 derived=()
-for coding in baseline progressive; do
+for wanted in "baseline 4:2:0" "progressive 4:2:0" "baseline 4:2:2"; do
+    coding=${wanted%% *}
+    sampling=${wanted#* }
     have=0
     for photo in "${photos[@]}"; do
-        [[ -f $photo && $(kind_of "$photo") == "$coding 4:2:0" ]] && have=1
+        [[ -f $photo && $(kind_of "$photo") == "$wanted" ]] && have=1
     done
     ((have)) && continue
     for photo in "${photos[@]}"; do
         if [[ -f $photo && $(kind_of "$photo") == $coding* ]]; then
-            copy=$OUT/$(basename "$photo" .jpg)-420.jpg
-            options=(-quality 90 -sample 2x2)
+            suffix=${sampling//:/}
+            options=(-quality 90 -sample "$([[ $sampling == 4:2:0 ]] && echo 2x2 || echo 2x1)")
             if [[ $coding == progressive ]]; then
-                copy=$OUT/$(basename "$photo" .jpg)-420p.jpg
+                suffix+=p
                 options+=(-progressive)
             fi
+            copy=$OUT/$(basename "$photo" .jpg)-$suffix.jpg
             if djpeg "$photo" | cjpeg "${options[@]}" >"$copy" 2>/dev/null; then
                 derived+=("$copy")
             fi

@@ -621,11 +621,13 @@ bool RequestRawData(j_decompress_ptr cinfo) {
     const int v = component[0].v_samp_factor;
     // 4:2:0, or 4:4:4 (no upsampling at all) and 4:2:2 (across only) of a single scan. A file of several scans
     // reads as raw data every block of every iMCU row, where its rows without a sampled one are skipped for almost
-    // nothing; that outweighs the whole rows' colour conversion at 4:4:4 and the upsampling across at 4:2:2 (both
-    // measured no faster). 4:2:0 upsamples every row passed in the library too.
+    // nothing; that outweighs the whole rows' upsampling across and colour conversion at 4:4:4 and 4:2:2 (both
+    // measured no faster as raw data), not at 4:2:0, whose every row passed the library upsamples too.
     const bool both_ways = h == 2 && v == 2;
     const bool across = h == 2 && v == 1;
-    if (!both_ways && (!(across || (h == 1 && v == 1)) || cinfo->progressive_mode))
+    if (!both_ways && !across && (h != 1 || v != 1))
+        return false;
+    if (!both_ways && cinfo->progressive_mode)
         return false;
     for (int ci = 1; ci < 3; ++ci) {
         if (component[ci].h_samp_factor != 1 || component[ci].v_samp_factor != 1)

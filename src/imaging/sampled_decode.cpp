@@ -169,6 +169,12 @@ struct State {
     // DecodeMcu. restart_interval is the file's, which cinfo's is set back to after each such MCU.
     bool fast_restarts;
     unsigned int restart_interval;
+    // For an MCU whose coefficients are kept: the first 0xFF followed by a non-zero byte (where the fast path
+    // would give up) at or after hazard_from in the source's buffer, which ended at buffer_end; hazard is
+    // buffer_end where there is none. See FastPathCannotGiveUp.
+    const JOCTET* hazard_from;
+    const JOCTET* hazard;
+    const JOCTET* buffer_end;
     // The MCUs without a needed block are read past by huffman_skip rather than the library; null where the
     // decoder is not one it can stand in for.
     huffman_skip::McuLayout* skip_layout;
@@ -268,18 +274,49 @@ inline void FillGrey(const BlockOutputPlace& output) {
     FillGrey(output.rows, output.column);
 }
 
+// Whether the library's fast path, decoding the next MCU, cannot give up on it: it does at a 0xFF followed by a
+// non-zero byte (a marker to it, though 0xFF 0xFF 0x00 is a data byte to the slow path), and it reads only
+// within the 512 bytes a block that its caller makes sure the buffer holds. The search goes on from where the
+// last one stopped while the buffer is the same.
+bool FastPathCannotGiveUp(j_decompress_ptr cinfo, State& all) {
+    const std::size_t window = static_cast<std::size_t>(DCTSIZE2 * 8) * static_cast<std::size_t>(cinfo->blocks_in_MCU);
+    const jpeg_source_mgr& source = *cinfo->src;
+    const JOCTET* const next = source.next_input_byte;
+    if (source.bytes_in_buffer <= window)
+        return false;
+    const JOCTET* const end = next + source.bytes_in_buffer;
+    if (next <= all.hazard_from || end != all.buffer_end || next > all.hazard) {
+        const JOCTET* at = next;
+        while (at + 1 < end) {
+            const void* found = std::memchr(at, 0xFF, static_cast<std::size_t>(end - 1 - at));
+            if (!found) {
+                at = end;
+                break;
+            }
+            at = static_cast<const JOCTET*>(found);
+            if (at[1] != 0)
+                break;
+            at += 2;
+        }
+        all.hazard_from = next;
+        all.hazard = at + 1 < end ? at : end;
+        all.buffer_end = end;
+    }
+    return static_cast<std::size_t>(all.hazard - next) > window;
+}
+
 // One MCU through the library's decode_mcu. That method decodes an MCU through its fast path only where the file
 // has no restart markers (or is near its end); with them it takes the slow, byte-at-a-time one for every MCU,
 // which costs a fifth more on a large photo, though only the MCU after a marker needs the restart handling. So
-// for an MCU read past (blocks null) where no marker is due, decode_mcu is shown a file without restart markers
-// for the call, and the count of MCUs to the next marker, which it then leaves alone, is taken down here as it
-// would have. An MCU whose coefficients are kept goes through unchanged: where the fast path gives up (at what it
-// takes for a marker) the slow one redoes the MCU over the coefficients the fast one wrote, and in a damaged file
-// some of those stay, which the full decode, all on the slow path, would not have. A longjmp out of the library
-// leaves cinfo's restart interval 0, but such a decoder is only destroyed.
-inline boolean DecodeMcu(j_decompress_ptr cinfo, const State& all, JBLOCKROW* blocks) {
+// where no marker is due, decode_mcu is shown a file without restart markers for the call, and the count of MCUs
+// to the next marker, which it then leaves alone, is taken down here as it would have. An MCU whose coefficients
+// are kept is decoded so only where the fast path cannot give up on it: where it does, the slow path redoes the
+// MCU over the coefficients the fast one wrote, and in a damaged file some of those stay, which the full decode,
+// all on the slow path, would not have. A longjmp out of the library leaves cinfo's restart interval 0, but such
+// a decoder is only destroyed.
+inline boolean DecodeMcu(j_decompress_ptr cinfo, State& all, JBLOCKROW* blocks) {
     auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
-    if (!all.fast_restarts || blocks || entropy.restarts_to_go == 0)
+    if (!all.fast_restarts || entropy.restarts_to_go == 0 || (blocks && !FastPathCannotGiveUp(cinfo, all)))
         return (*entropy.pub.decode_mcu)(cinfo, blocks);
     cinfo->restart_interval = 0;
     const boolean decoded = (*entropy.pub.decode_mcu)(cinfo, blocks);
@@ -826,6 +863,7 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
         master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
         state->fast_restarts = cinfo->restart_interval != 0 && IsFreshHuffmanDecoder(cinfo);
+        state->hazard_from = state->hazard = state->buffer_end = nullptr;
         state->skip_layout = PrepareSkipping(cinfo);
         state->restart_interval = cinfo->restart_interval;
         coef->decompress_data = DecompressSampledBlocks;

@@ -15,10 +15,10 @@
 // entropy decoder store its coefficients there and calls the inverse DCT for every block, MCU by MCU. Its
 // decompress_data is replaced by one that does the same, MCU for MCU and with the same bookkeeping (jdcoefct.c),
 // except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
-// skipping does) and only the needed blocks are transformed. An MCU without a needed block is read past by
-// huffman_skip where it can stand in for the library's Huffman decoder (whose first fields are mirrored too), and
-// the library's decode_mcu takes the rest; in a file with restart markers, the MCUs between them go through the
-// library's fast path, which it would keep for files without markers.
+// skipping does) and only the needed blocks are transformed. Where huffman_decode can stand in for the library's
+// Huffman decoder (whose first fields are mirrored too), it decodes the MCUs and reads past the others, faster;
+// the library's decode_mcu takes the rest, and in a file with restart markers it is let take its fast path
+// between them, which it would keep only for files without markers.
 //
 // Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
 // kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imaging/huffman_skip.h"
+#include "imaging/huffman_decode.h"
 
 namespace sampled_decode {
 namespace {
@@ -175,9 +175,9 @@ struct State {
     const JOCTET* hazard_from;
     const JOCTET* hazard;
     const JOCTET* buffer_end;
-    // The MCUs without a needed block are read past by huffman_skip rather than the library; null where the
+    // The MCUs are decoded, or read past, by huffman_decode rather than the library; null where the
     // decoder is not one it can stand in for.
-    huffman_skip::McuLayout* skip_layout;
+    huffman_decode::McuLayout* huffman_layout;
 };
 
 inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
@@ -342,7 +342,7 @@ bool IsFreshHuffmanDecoder(j_decompress_ptr cinfo) {
     return true;
 }
 
-// For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_skip, and returns
+// For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_decode, and returns
 // how many it passed, leaving the library's decoder (its bit buffer, DC predictions and restart count) and data
 // source where the library's decode_mcu would have. 0 where the library must take the next MCU: a restart
 // marker is due, the data ran out or reached a marker, or the source's buffer is nearly read.
@@ -357,10 +357,10 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
             count = entropy.restarts_to_go;
     }
     jpeg_source_mgr& source = *cinfo->src;
-    huffman_skip::Position position{
+    huffman_decode::Position position{
         source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
     std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
-    const auto passed = static_cast<JDIMENSION>(huffman_skip::SkipMcus(*all.skip_layout, position, count));
+    const auto passed = static_cast<JDIMENSION>(huffman_decode::SkipMcus(*all.huffman_layout, position, count));
     if (passed == 0)
         return 0;
     source.next_input_byte = position.next;
@@ -373,25 +373,51 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
     return passed;
 }
 
-// huffman_skip's tables for each block of cinfo's MCU, from the library's Huffman tables; null where it cannot
+// For DecompressSampledBlocks: decodes the next MCU into all.mcu_blocks (zeroed) through huffman_decode, leaving the
+// library's decoder and data source where its decode_mcu would have. False, nothing changed but perhaps some
+// coefficients (zeroed again), where the library must take it (as PassUnneededMcus).
+bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
+    auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
+    if (!all.huffman_layout || entropy.pub.insufficient_data || cinfo->unread_marker != 0 ||
+        (all.restart_interval != 0 && entropy.restarts_to_go == 0))
+        return false;
+    jpeg_source_mgr& source = *cinfo->src;
+    huffman_decode::Position position{
+        source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
+    std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
+    if (!huffman_decode::DecodeMcu(*all.huffman_layout, position, all.mcu_blocks)) {
+        std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
+        return false;
+    }
+    source.next_input_byte = position.next;
+    source.bytes_in_buffer = position.bytes_left;
+    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
+    entropy.bitstate.bits_left = position.bits;
+    std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+    if (all.restart_interval != 0)
+        --entropy.restarts_to_go;
+    return true;
+}
+
+// huffman_decode's tables for each block of cinfo's MCU, from the library's Huffman tables; null where it cannot
 // stand in for the library's decoder (its bit buffer narrower than 64 bits, a table it does not take).
-huffman_skip::McuLayout* PrepareSkipping(j_decompress_ptr cinfo) {
+huffman_decode::McuLayout* PrepareHuffmanDecode(j_decompress_ptr cinfo) {
     if (sizeof(BitBuffer) != sizeof(std::uint64_t) || !IsFreshHuffmanDecoder(cinfo) ||
         cinfo->blocks_in_MCU > D_MAX_BLOCKS_IN_MCU || cinfo->comps_in_scan > MAX_COMPS_IN_SCAN)
         return nullptr;
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
-    auto* layout = static_cast<huffman_skip::McuLayout*>(
-        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_skip::McuLayout)));
+    auto* layout = static_cast<huffman_decode::McuLayout*>(
+        (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_decode::McuLayout)));
     layout->blocks = cinfo->blocks_in_MCU;
     // One table per Huffman table of the scan, each built once.
-    huffman_skip::Table* built[2][NUM_HUFF_TBLS] = {};
+    huffman_decode::Table* built[2][NUM_HUFF_TBLS] = {};
     for (int n = 0; n < cinfo->blocks_in_MCU; ++n) {
         const int ci = cinfo->MCU_membership[n];
         if (ci < 0 || ci >= cinfo->comps_in_scan)
             return nullptr;
         const jpeg_component_info& component = *cinfo->cur_comp_info[ci];
         const int numbers[2] = {component.dc_tbl_no, component.ac_tbl_no};
-        const huffman_skip::Table* tables[2];
+        const huffman_decode::Table* tables[2];
         for (int kind = 0; kind < 2; ++kind) {
             const int number = numbers[kind];
             if (number < 0 || number >= NUM_HUFF_TBLS)
@@ -400,9 +426,9 @@ huffman_skip::McuLayout* PrepareSkipping(j_decompress_ptr cinfo) {
             if (!library)
                 return nullptr;
             if (!built[kind][number]) {
-                auto* table = static_cast<huffman_skip::Table*>(
-                    (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_skip::Table)));
-                if (!huffman_skip::Build(*library, kind == 0, *table))
+                auto* table = static_cast<huffman_decode::Table*>(
+                    (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(huffman_decode::Table)));
+                if (!huffman_decode::Build(*library, kind == 0, *table))
                     return nullptr;
                 built[kind][number] = table;
             }
@@ -448,8 +474,8 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
         for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column <= last_mcu_column; ++mcu_column) {
             const McuColumn& column = all.mcu_columns[mcu_column];
             const unsigned needed = rows_needed & column.needed;
-            if (!needed && all.skip_layout) {
-                // The run of MCUs from here that need no block, read past at once where huffman_skip can.
+            if (!needed && all.huffman_layout) {
+                // The run of MCUs from here that need no block, read past at once where huffman_decode can.
                 JDIMENSION run = 1;
                 while (mcu_column + run <= last_mcu_column && !(rows_needed & all.mcu_columns[mcu_column + run].needed))
                     ++run;
@@ -471,7 +497,7 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
-            if (!DecodeMcu(cinfo, all, needed ? all.mcu_blocks : nullptr)) {
+            if (!(needed && DecodeKeptMcu(cinfo, all)) && !DecodeMcu(cinfo, all, needed ? all.mcu_blocks : nullptr)) {
                 coef.MCU_vert_offset = yoffset;
                 coef.MCU_ctr = mcu_column;
                 return JPEG_SUSPENDED;
@@ -814,7 +840,7 @@ McuReading HowMcusAreRead(j_decompress_ptr cinfo) {
     if (!kKnownLayout || !cinfo->client_data || !coef || coef->decompress_data != DecompressSampledBlocks)
         return McuReading{false, false};
     const State& state = *static_cast<const State*>(cinfo->client_data);
-    return McuReading{state.skip_layout != nullptr, state.fast_restarts};
+    return McuReading{state.huffman_layout != nullptr, state.fast_restarts};
 }
 
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
@@ -864,7 +890,7 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
         state->fast_restarts = cinfo->restart_interval != 0 && IsFreshHuffmanDecoder(cinfo);
         state->hazard_from = state->hazard = state->buffer_end = nullptr;
-        state->skip_layout = PrepareSkipping(cinfo);
+        state->huffman_layout = PrepareHuffmanDecode(cinfo);
         state->restart_interval = cinfo->restart_interval;
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;

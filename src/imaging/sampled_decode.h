@@ -81,8 +81,8 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
 
 // How a decoder SkipUnsampledBlocks took for Decode reads its MCUs; all false for any other decoder.
 struct McuReading {
-    bool huffman_skip;   // those without a needed block by huffman_skip, standing in for the library's decoder
-    bool fast_restarts;  // those between restart markers through the library's fast Huffman path
+    bool huffman_decode;  // by huffman_decode, standing in for the library's decoder
+    bool fast_restarts;   // those between restart markers through the library's fast Huffman path
 };
 McuReading HowMcusAreRead(j_decompress_ptr cinfo);
 

@@ -52,10 +52,10 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         bool progressive;
         int restart_rows;
         sampled_decode::BlockSkipping expected;
-        bool huffman_skip;
+        bool huffman_decode;
         bool fast_restarts;
     };
-    // A single scan is decoded past its unneeded blocks, by huffman_skip, and between restart markers through the
+    // A single scan is decoded by huffman_decode, past its unneeded blocks, and between restart markers through the
     // library's fast path; a file of several scans, whose blocks all sit in the coefficient buffer, has only their
     // inverse DCT left out.
     const Case cases[] = {
@@ -78,8 +78,8 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &reading);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
-        // huffman_skip stands in only for a library whose bit buffer is 64 bits wide, as on 64-bit systems.
-        EXPECT_EQ(reading.huffman_skip, c.huffman_skip && sizeof(std::size_t) == 8);
+        // huffman_decode stands in only for a library whose bit buffer is 64 bits wide, as on 64-bit systems.
+        EXPECT_EQ(reading.huffman_decode, c.huffman_decode && sizeof(std::size_t) == 8);
         EXPECT_EQ(reading.fast_restarts, c.fast_restarts);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never

@@ -1,8 +1,8 @@
-// Reading past the Huffman-coded MCUs of a sequential JPEG scan that no sampled pixel needs, faster than the
-// library's decoder, which decodes every coefficient of a block it is told to discard: here a table looked up
-// by the next ten bits gives a coefficient's code and value bits together, and the value bits of an AC
-// coefficient are only passed over. Every code is taken as the library takes it, a damaged one too, so the
-// position in the data and the DC predictions after an MCU are the library's.
+// The Huffman decoding of a sequential JPEG scan's MCUs, faster than the library's: a table looked up by the next
+// ten bits gives a coefficient's code and value bits together, the bit buffer is kept at the top of a word, and
+// an MCU no sampled pixel needs is only read past (the library decodes every coefficient of a block it is told to
+// discard). Every code is taken as the library takes it, a damaged one too, so the coefficients, the position in
+// the data and the DC predictions after an MCU are the library's.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +11,15 @@
 
 #include <jpeglib.h>
 
-namespace huffman_skip {
+namespace huffman_decode {
 
 constexpr int kLookupBits = 10;
 
 // One Huffman table, for DC or AC coefficients.
 struct Table {
-    // By the next kLookupBits bits: the code's length (bits 0-4, 0 for a code longer than kLookupBits or none),
-    // its value bits (5-8), and for an AC code its zero run (9-12) and whether it ends the block (13).
+    // By the next kLookupBits bits: the code's length (bits 0-4, 0 for a code longer than kLookupBits or none; for
+    // an AC code the length of code and value bits together), the value bits' (5-8), and for an AC code its zero
+    // run (9-12) and whether it ends the block (13).
     std::uint16_t lookup[1 << kLookupBits];
     // The canonical decoding of longer codes, as the library's derived tables hold it.
     std::int32_t maxcode[18];  // the largest code of each length, -1 for none; [17] a sentinel
@@ -56,4 +57,9 @@ std::size_t BytesPerMcuAtMost(const McuLayout& layout);
 // is the library's to handle.
 std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t count);
 
-}  // namespace huffman_skip
+// Decodes one MCU into blocks (layout.blocks of them, zeroed), in natural order, as the library's decode_mcu
+// does; false, with position unchanged (but blocks perhaps written), where fewer than BytesPerMcuAtMost bytes are
+// left or its data reaches a marker.
+bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks);
+
+}  // namespace huffman_decode

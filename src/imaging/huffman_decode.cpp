@@ -1,15 +1,16 @@
-// Reading past unneeded Huffman-coded MCUs with a ten-bit lookup of code and value bits together.
+// Decoding, and reading past, Huffman-coded MCUs with a ten-bit lookup of code and value bits together.
 //
-// The bit buffer is the library's (jdhuff.h): bytes shifted in at the bottom, the low `bits` bits unread, a
-// stuffed zero after 0xFF dropped. Where the library meets a marker it feeds zero bits and lets its slow path
-// decide; here the MCU is given up instead and left to the library, which is what its own fast path does.
+// A Position holds the library's bit buffer (jdhuff.h): bytes shifted in at the bottom, the low `bits` bits
+// unread, a stuffed zero after 0xFF dropped; while reading, the unread bits are kept at the top of a word instead.
+// Where the library meets a marker it feeds zero bits and lets its slow path decide; here the MCU is given up
+// and left to the library, which is what its own fast path does.
 // Codes are looked up by their first ten bits; a longer one, or bits that are no code, are decoded by the
 // canonical tables as the library does it, a run of 17 bits that is no code counting as the symbol 0.
-#include "imaging/huffman_skip.h"
+#include "imaging/huffman_decode.h"
 
 #include <cstring>
 
-namespace huffman_skip {
+namespace huffman_decode {
 namespace {
 
 constexpr int kLongestCode = 16;
@@ -74,9 +75,17 @@ struct Reader {
     }
 };
 
+// A coefficient's value bits extended to a signed number, as the library does it: below half the range the
+// number is negative, value - (2^size - 1). Without a branch, as its outcome is a coin's toss.
+inline int Extended(unsigned value, int size) {
+    const int v = static_cast<int>(value);
+    const int negative = ((v >> (size - 1)) & 1) - 1;  // all ones when the top value bit is clear
+    return v + (negative & (1 - (1 << size)));
+}
+
 // The symbol of a code the lookup does not hold, its bits taken: the shortest length whose code is at most the
 // largest code of that length, as the library's canonical decoding finds it.
-int LongCodeSymbol(const Table& table, Reader& reader) {
+[[gnu::noinline]] int LongCodeSymbol(const Table& table, Reader& reader) {
     int length = kLookupBits + 1;
     std::int32_t code = static_cast<std::int32_t>(reader.Peek(length));
     while (length <= kLongestCode && code > table.maxcode[length]) {
@@ -90,7 +99,7 @@ int LongCodeSymbol(const Table& table, Reader& reader) {
 }
 
 // The DC difference of the block at the reader, its value bits extended to a signed number.
-int DcDifference(const Table& table, Reader& reader) {
+[[gnu::always_inline]] inline int DcDifference(const Table& table, Reader& reader) {
     reader.Fill();
     const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
     int size;
@@ -102,14 +111,14 @@ int DcDifference(const Table& table, Reader& reader) {
     }
     if (size == 0)
         return 0;
-    const int value = static_cast<int>(reader.Peek(size));
+    const unsigned value = reader.Peek(size);
     reader.Drop(size);
-    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+    return Extended(value, size);
 }
 
 // Past the AC coefficients of the block at the reader, as the library's loop counts them: a coefficient moves
 // on by its zero run and one, the run of 16 zeros by 16, the end of the block (or a damaged code) ends it.
-void PassAcCoefficients(const Table& table, Reader& reader) {
+[[gnu::always_inline]] inline void PassAcCoefficients(const Table& table, Reader& reader) {
     for (int k = 1; k < DCTSIZE2; ++k) {
         reader.Fill();
         const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
@@ -127,6 +136,65 @@ void PassAcCoefficients(const Table& table, Reader& reader) {
             return;
         reader.Drop(size);
         k += run;
+    }
+}
+
+// Where the k-th coefficient in zigzag order lies in a block in natural order; past the 64th (a damaged block
+// runs over) the last, as in the library's table.
+struct NaturalOrder {
+    std::uint8_t at[DCTSIZE2 + 16];
+    NaturalOrder() {
+        int k = 0;
+        for (int diagonal = 0; diagonal < 2 * DCTSIZE - 1; ++diagonal) {
+            for (int i = 0; i <= diagonal; ++i) {
+                // Odd diagonals run down to the left, even ones up to the right.
+                const int row = diagonal % 2 ? i : diagonal - i;
+                const int column = diagonal - row;
+                if (row < DCTSIZE && column < DCTSIZE)
+                    at[k++] = static_cast<std::uint8_t>(row * DCTSIZE + column);
+            }
+        }
+        for (; k < DCTSIZE2 + 16; ++k)
+            at[k] = DCTSIZE2 - 1;
+    }
+};
+const NaturalOrder kNaturalOrder;
+
+// The AC coefficients of the block at the reader into block, as the library's loop decodes them.
+[[gnu::always_inline]] inline void DecodeAcCoefficients(const Table& table, Reader& reader, JCOEF* block) {
+    for (int k = 1; k < DCTSIZE2; ++k) {
+        reader.Fill();
+        const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
+        int size;
+        int run;
+        if (entry & kLengthMask) {
+            if (entry & kEndOfBlock) {
+                reader.Drop(static_cast<int>(entry & kLengthMask));
+                return;
+            }
+            const int total = static_cast<int>(entry & kLengthMask);
+            size = static_cast<int>(entry >> kSizeShift & 0xF);
+            run = static_cast<int>(entry >> kRunShift & 0xF);
+            const unsigned value = reader.Peek(total) & ((1U << size) - 1);
+            reader.Drop(total);
+            k += run;
+            if (size)
+                block[kNaturalOrder.at[k]] = static_cast<JCOEF>(Extended(value, size));
+            continue;
+        }
+        const int symbol = LongCodeSymbol(table, reader);
+        size = symbol & 0xF;
+        run = symbol >> 4;
+        if (size == 0) {
+            if (run != 15)
+                return;
+            k += 15;
+            continue;
+        }
+        const unsigned value = reader.Peek(size);
+        reader.Drop(size);
+        k += run;
+        block[kNaturalOrder.at[k]] = static_cast<JCOEF>(Extended(value, size));
     }
 }
 
@@ -178,7 +246,7 @@ bool Build(const JHUFF_TBL& library_table, bool dc, Table& table) {
             entry = static_cast<unsigned>(length) | size << kSizeShift;
         } else {
             const unsigned run = symbol >> 4;
-            entry = (static_cast<unsigned>(length) + size) | run << kRunShift;
+            entry = (static_cast<unsigned>(length) + size) | size << kSizeShift | run << kRunShift;
             if (size == 0 && run != 15)
                 entry |= kEndOfBlock;
         }
@@ -231,4 +299,33 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
     return passed;
 }
 
-}  // namespace huffman_skip
+bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks) {
+    if (position.bytes_left < BytesPerMcuAtMost(layout))
+        return false;
+    Reader reader{position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
+    int last_dc[MAX_COMPS_IN_SCAN];
+    std::memcpy(last_dc, position.last_dc, sizeof last_dc);
+    for (int b = 0; b < layout.blocks; ++b) {
+        JCOEF* const block = blocks[b][0];
+        int dc = DcDifference(*layout.dc[b], reader);
+        const int component = layout.prediction[b];
+        if (component >= 0) {
+            dc = static_cast<int>(static_cast<unsigned>(last_dc[component]) + static_cast<unsigned>(dc));
+            last_dc[component] = dc;
+            block[0] = static_cast<JCOEF>(dc);
+            DecodeAcCoefficients(*layout.ac[b], reader, block);
+        } else {
+            PassAcCoefficients(*layout.ac[b], reader);
+        }
+    }
+    if (reader.marker)
+        return false;
+    position.bytes_left -= static_cast<std::size_t>(reader.next - position.next);
+    position.next = reader.next;
+    position.buffer = reader.bits > 0 ? reader.buffer >> (64 - reader.bits) : 0;
+    position.bits = reader.bits;
+    std::memcpy(position.last_dc, last_dc, sizeof last_dc);
+    return true;
+}
+
+}  // namespace huffman_decode

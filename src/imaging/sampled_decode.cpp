@@ -17,8 +17,7 @@
 // except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
 // skipping does) and only the needed blocks are transformed. Where huffman_decode can stand in for the library's
 // Huffman decoder (whose first fields are mirrored too), it decodes the MCUs and reads past the others, faster;
-// the library's decode_mcu takes the rest, and in a file with restart markers it is let take its fast path
-// between them, which it would keep only for files without markers.
+// the library's decode_mcu takes the rest.
 //
 // Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
 // kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
@@ -165,16 +164,6 @@ struct State {
     BlockPlace place[D_MAX_BLOCKS_IN_MCU];
     McuColumn* mcu_columns;
     bool flat_blocks;  // the library's inverse DCT is the accurate integer one, whose flat blocks FlatSample makes
-    // The file has restart markers, and the MCUs between them are decoded through the library's fast path: see
-    // DecodeMcu. restart_interval is the file's, which cinfo's is set back to after each such MCU.
-    bool fast_restarts;
-    unsigned int restart_interval;
-    // For an MCU whose coefficients are kept: the first 0xFF followed by a non-zero byte (where the fast path
-    // would give up) at or after hazard_from in the source's buffer, which ended at buffer_end; hazard is
-    // buffer_end where there is none. See FastPathCannotGiveUp.
-    const JOCTET* hazard_from;
-    const JOCTET* hazard;
-    const JOCTET* buffer_end;
     // The MCUs are decoded, or read past, by huffman_decode rather than the library; null where the
     // decoder is not one it can stand in for.
     huffman_decode::McuLayout* huffman_layout;
@@ -274,58 +263,6 @@ inline void FillGrey(const BlockOutputPlace& output) {
     FillGrey(output.rows, output.column);
 }
 
-// Whether the library's fast path, decoding the next MCU, cannot give up on it: it does at a 0xFF followed by a
-// non-zero byte (a marker to it, though 0xFF 0xFF 0x00 is a data byte to the slow path), and it reads only
-// within the 512 bytes a block that its caller makes sure the buffer holds. The search goes on from where the
-// last one stopped while the buffer is the same.
-bool FastPathCannotGiveUp(j_decompress_ptr cinfo, State& all) {
-    const std::size_t window = static_cast<std::size_t>(DCTSIZE2 * 8) * static_cast<std::size_t>(cinfo->blocks_in_MCU);
-    const jpeg_source_mgr& source = *cinfo->src;
-    const JOCTET* const next = source.next_input_byte;
-    if (source.bytes_in_buffer <= window)
-        return false;
-    const JOCTET* const end = next + source.bytes_in_buffer;
-    if (next <= all.hazard_from || end != all.buffer_end || next > all.hazard) {
-        const JOCTET* at = next;
-        while (at + 1 < end) {
-            const void* found = std::memchr(at, 0xFF, static_cast<std::size_t>(end - 1 - at));
-            if (!found) {
-                at = end;
-                break;
-            }
-            at = static_cast<const JOCTET*>(found);
-            if (at[1] != 0)
-                break;
-            at += 2;
-        }
-        all.hazard_from = next;
-        all.hazard = at + 1 < end ? at : end;
-        all.buffer_end = end;
-    }
-    return static_cast<std::size_t>(all.hazard - next) > window;
-}
-
-// One MCU through the library's decode_mcu. That method decodes an MCU through its fast path only where the file
-// has no restart markers (or is near its end); with them it takes the slow, byte-at-a-time one for every MCU,
-// which costs a fifth more on a large photo, though only the MCU after a marker needs the restart handling. So
-// where no marker is due, decode_mcu is shown a file without restart markers for the call, and the count of MCUs
-// to the next marker, which it then leaves alone, is taken down here as it would have. An MCU whose coefficients
-// are kept is decoded so only where the fast path cannot give up on it: where it does, the slow path redoes the
-// MCU over the coefficients the fast one wrote, and in a damaged file some of those stay, which the full decode,
-// all on the slow path, would not have. A longjmp out of the library leaves cinfo's restart interval 0, but such
-// a decoder is only destroyed.
-inline boolean DecodeMcu(j_decompress_ptr cinfo, State& all, JBLOCKROW* blocks) {
-    auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
-    if (!all.fast_restarts || entropy.restarts_to_go == 0 || (blocks && !FastPathCannotGiveUp(cinfo, all)))
-        return (*entropy.pub.decode_mcu)(cinfo, blocks);
-    cinfo->restart_interval = 0;
-    const boolean decoded = (*entropy.pub.decode_mcu)(cinfo, blocks);
-    cinfo->restart_interval = all.restart_interval;
-    if (decoded)
-        --entropy.restarts_to_go;
-    return decoded;
-}
-
 // Whether cinfo's entropy decoder is the sequential Huffman one, before its first MCU, with its mirrored fields
 // holding what its start_pass leaves.
 bool IsFreshHuffmanDecoder(j_decompress_ptr cinfo) {
@@ -350,7 +287,7 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
     auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
     if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
         return 0;
-    if (all.restart_interval != 0) {
+    if (cinfo->restart_interval != 0) {
         if (entropy.restarts_to_go == 0)
             return 0;
         if (count > entropy.restarts_to_go)
@@ -368,7 +305,7 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
     entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
     entropy.bitstate.bits_left = position.bits;
     std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
-    if (all.restart_interval != 0)
+    if (cinfo->restart_interval != 0)
         entropy.restarts_to_go -= passed;
     return passed;
 }
@@ -379,7 +316,7 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
 bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
     auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
     if (!all.huffman_layout || entropy.pub.insufficient_data || cinfo->unread_marker != 0 ||
-        (all.restart_interval != 0 && entropy.restarts_to_go == 0))
+        (cinfo->restart_interval != 0 && entropy.restarts_to_go == 0))
         return false;
     jpeg_source_mgr& source = *cinfo->src;
     huffman_decode::Position position{
@@ -394,7 +331,7 @@ bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
     entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
     entropy.bitstate.bits_left = position.bits;
     std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
-    if (all.restart_interval != 0)
+    if (cinfo->restart_interval != 0)
         --entropy.restarts_to_go;
     return true;
 }
@@ -497,7 +434,8 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
-            if (!(needed && DecodeKeptMcu(cinfo, all)) && !DecodeMcu(cinfo, all, needed ? all.mcu_blocks : nullptr)) {
+            if (!(needed && DecodeKeptMcu(cinfo, all)) &&
+                !(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
                 coef.MCU_vert_offset = yoffset;
                 coef.MCU_ctr = mcu_column;
                 return JPEG_SUSPENDED;
@@ -835,12 +773,12 @@ bool DecodeRaw(j_decompress_ptr cinfo, const Sampling& sampling) {
     return p == lines;
 }
 
-McuReading HowMcusAreRead(j_decompress_ptr cinfo) {
+bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo) {
     const auto* coef = reinterpret_cast<const CoefficientController*>(cinfo->coef);
     if (!kKnownLayout || !cinfo->client_data || !coef || coef->decompress_data != DecompressSampledBlocks)
-        return McuReading{false, false};
+        return false;
     const State& state = *static_cast<const State*>(cinfo->client_data);
-    return McuReading{state.huffman_layout != nullptr, state.fast_restarts};
+    return state.huffman_layout != nullptr;
 }
 
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
@@ -888,10 +826,7 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         cinfo->comps_in_scan == cinfo->num_components && cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN &&
         cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU && master->first_iMCU_col == 0 &&
         master->last_iMCU_col == cinfo->MCUs_per_row - 1 && MapMcuBlocks(cinfo, *state)) {
-        state->fast_restarts = cinfo->restart_interval != 0 && IsFreshHuffmanDecoder(cinfo);
-        state->hazard_from = state->hazard = state->buffer_end = nullptr;
         state->huffman_layout = PrepareHuffmanDecode(cinfo);
-        state->restart_interval = cinfo->restart_interval;
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;
     }

@@ -79,12 +79,9 @@ enum class BlockSkipping {
 // every block.
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling);
 
-// How a decoder SkipUnsampledBlocks took for Decode reads its MCUs; all false for any other decoder.
-struct McuReading {
-    bool huffman_decode;  // by huffman_decode, standing in for the library's decoder
-    bool fast_restarts;   // those between restart markers through the library's fast Huffman path
-};
-McuReading HowMcusAreRead(j_decompress_ptr cinfo);
+// Whether a decoder SkipUnsampledBlocks took for Decode has its MCUs decoded by huffman_decode, standing in for the
+// library's Huffman decoder.
+bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo);
 
 // Before jpeg_start_decompress: asks for raw (still subsampled) data when the file is one whose upsampling and
 // colour conversion DecodeRaw reproduces, YCbCr 4:4:4 or 4:2:2 (sequential), or 4:2:0, with the library's default

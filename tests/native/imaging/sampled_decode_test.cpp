@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  bool skip,
                                  sampled_decode::BlockSkipping& skipping,
                                  int sampled_side = 1,
-                                 sampled_decode::McuReading* reading = nullptr) {
+                                 bool* huffman_decode = nullptr) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -33,8 +33,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     const sampled_decode::SampledAxis axis(side, sampled_side, false);
     const sampled_decode::Sampling sampling{axis, axis, nullptr, 0, 0};
     skipping = skip ? sampled_decode::SkipUnsampledBlocks(&cinfo, sampling) : sampled_decode::BlockSkipping::None;
-    if (reading)
-        *reading = sampled_decode::HowMcusAreRead(&cinfo);
+    if (huffman_decode)
+        *huffman_decode = sampled_decode::DecodesWithHuffmanDecode(&cinfo);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
@@ -53,15 +53,13 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         int restart_rows;
         sampled_decode::BlockSkipping expected;
         bool huffman_decode;
-        bool fast_restarts;
     };
-    // A single scan is decoded by huffman_decode, past its unneeded blocks, and between restart markers through the
-    // library's fast path; a file of several scans, whose blocks all sit in the coefficient buffer, has only their
-    // inverse DCT left out.
+    // A single scan is decoded by huffman_decode, past its unneeded blocks; a file of several scans, whose blocks
+    // all sit in the coefficient buffer, has only their inverse DCT left out.
     const Case cases[] = {
-        {"baseline", false, 0, sampled_decode::BlockSkipping::Decode, true, false},
-        {"baseline with restart markers", false, 3, sampled_decode::BlockSkipping::Decode, true, true},
-        {"progressive", true, 0, sampled_decode::BlockSkipping::InverseDct, false, false},
+        {"baseline", false, 0, sampled_decode::BlockSkipping::Decode, true},
+        {"baseline with restart markers", false, 3, sampled_decode::BlockSkipping::Decode, true},
+        {"progressive", true, 0, sampled_decode::BlockSkipping::InverseDct, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,13 +72,12 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
             coding);
         sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
-        sampled_decode::McuReading reading{};
-        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &reading);
+        bool huffman_decode = false;
+        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &huffman_decode);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
         // huffman_decode stands in only for a library whose bit buffer is 64 bits wide, as on 64-bit systems.
-        EXPECT_EQ(reading.huffman_decode, c.huffman_decode && sizeof(std::size_t) == 8);
-        EXPECT_EQ(reading.fast_restarts, c.fast_restarts);
+        EXPECT_EQ(huffman_decode, c.huffman_decode && sizeof(std::size_t) == 8);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never
         // transformed and comes out flat grey, where the whole decode has the pattern.

@@ -226,7 +226,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     // Runs of 48 one bits (stuffed 0xFF bytes) inside the image data are no Huffman code of any table: each
     // such code is taken as a zero, 17 bits long, and what follows is read out of step, the same in both loads.
     // A 0xFF before a stuffed one (0xFF 0xFF 0x00) is one data byte to the library's slow path but a marker to
-    // its fast path, which then hands the MCU to the slow one.
+    // its fast path and to huffman_decode, which then hand the MCU on, and it must come out as the slow path
+    // makes it.
     // Photos wide enough that most of their MCUs hold no sampled pixel.
     for (const Layout& layout : {Layout{"4:4:4", 3203, 3209, 3, 1, 1, false, 0},
                                  Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2}}) {

@@ -279,6 +279,31 @@ bool IsFreshHuffmanDecoder(j_decompress_ptr cinfo) {
     return true;
 }
 
+// Leaves the library's decoder and data source where position stands after huffman_decode read from them. Where
+// the library's bit buffer is narrower than huffman_decode's (32 bits, on 32-bit systems), the whole bytes it
+// cannot hold, the last ones read, go back to the data source: each was one byte there, or two where a stuffed
+// zero followed a 0xFF (huffman_decode takes both at once and never a marker, so a 0 after a 0xFF it read is
+// always the stuffed one).
+void HandBack(huffman_decode::Position position, j_decompress_ptr cinfo) {
+    auto& entropy = *reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
+    jpeg_source_mgr& source = *cinfo->src;
+    constexpr int kLibraryBits = 8 * static_cast<int>(sizeof(BitBuffer));
+    const JOCTET* const first_read = source.next_input_byte;
+    while (position.bits > kLibraryBits) {
+        const bool stuffed = position.next - first_read >= 2 && position.next[-1] == 0 && position.next[-2] == 0xFF;
+        const std::size_t bytes = stuffed ? 2 : 1;
+        position.next -= bytes;
+        position.bytes_left += bytes;
+        position.bits -= 8;
+        position.buffer >>= 8;
+    }
+    source.next_input_byte = position.next;
+    source.bytes_in_buffer = position.bytes_left;
+    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
+    entropy.bitstate.bits_left = position.bits;
+    std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+}
+
 // For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_decode, and returns
 // how many it passed, leaving the library's decoder (its bit buffer, DC predictions and restart count) and data
 // source where the library's decode_mcu would have. 0 where the library must take the next MCU: a restart
@@ -300,11 +325,7 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
     const auto passed = static_cast<JDIMENSION>(huffman_decode::SkipMcus(*all.huffman_layout, position, count));
     if (passed == 0)
         return 0;
-    source.next_input_byte = position.next;
-    source.bytes_in_buffer = position.bytes_left;
-    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
-    entropy.bitstate.bits_left = position.bits;
-    std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+    HandBack(position, cinfo);
     if (cinfo->restart_interval != 0)
         entropy.restarts_to_go -= passed;
     return passed;
@@ -326,21 +347,17 @@ bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
         std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
         return false;
     }
-    source.next_input_byte = position.next;
-    source.bytes_in_buffer = position.bytes_left;
-    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
-    entropy.bitstate.bits_left = position.bits;
-    std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+    HandBack(position, cinfo);
     if (cinfo->restart_interval != 0)
         --entropy.restarts_to_go;
     return true;
 }
 
 // huffman_decode's tables for each block of cinfo's MCU, from the library's Huffman tables; null where it cannot
-// stand in for the library's decoder (its bit buffer narrower than 64 bits, a table it does not take).
+// stand in for the library's decoder (not the sequential Huffman one, a table it does not take).
 huffman_decode::McuLayout* PrepareHuffmanDecode(j_decompress_ptr cinfo) {
-    if (sizeof(BitBuffer) != sizeof(std::uint64_t) || !IsFreshHuffmanDecoder(cinfo) ||
-        cinfo->blocks_in_MCU > D_MAX_BLOCKS_IN_MCU || cinfo->comps_in_scan > MAX_COMPS_IN_SCAN)
+    if (!IsFreshHuffmanDecoder(cinfo) || cinfo->blocks_in_MCU > D_MAX_BLOCKS_IN_MCU ||
+        cinfo->comps_in_scan > MAX_COMPS_IN_SCAN)
         return nullptr;
     auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
     auto* layout = static_cast<huffman_decode::McuLayout*>(

@@ -76,8 +76,7 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &huffman_decode);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
-        // huffman_decode stands in only for a library whose bit buffer is 64 bits wide, as on 64-bit systems.
-        EXPECT_EQ(huffman_decode, c.huffman_decode && sizeof(std::size_t) == 8);
+        EXPECT_EQ(huffman_decode, c.huffman_decode);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never
         // transformed and comes out flat grey, where the whole decode has the pattern.

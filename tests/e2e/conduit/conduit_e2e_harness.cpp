@@ -161,6 +161,37 @@ std::vector<std::string> DownloadsLeft() {
     return names;
 }
 
+// The stand-ins' calls of a HotSync that wrote file onto the handheld: a database named as the file names it,
+// holding exactly the file's resources, each with its type, id and bytes.
+void ExpectHandheldHolds(const std::vector<std::string>& calls, const std::vector<std::uint8_t>& file) {
+    ASSERT_GE(file.size(), 78u);
+    const std::size_t count = static_cast<std::size_t>(file[76] << 8 | file[77]);
+    ASSERT_EQ(calls.size(), 7u + count) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[0], "log 20 0 " + kName);
+    EXPECT_EQ(calls[1], "register");
+    ASSERT_EQ(calls[3].rfind("create ", 0), 0u);
+    const auto creation = FromHex(calls[3].substr(7));
+    ASSERT_EQ(creation.size(), 52u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(creation.data() + 10)),
+              std::string(reinterpret_cast<const char*>(file.data())));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& line = calls[4 + i];
+        ASSERT_EQ(line.rfind("write ", 0), 0u) << line;
+        const std::size_t gap = line.find(' ', 6);
+        const auto record = FromHex(line.substr(6, gap - 6));
+        const auto data = FromHex(line.substr(gap + 1));
+        const std::size_t entry = 78 + 10 * i;
+        const std::uint32_t offset = Big32(file, entry + 6);
+        const std::uint32_t end = i + 1 < count ? Big32(file, entry + 16) : static_cast<std::uint32_t>(file.size());
+        EXPECT_EQ(Little32(record, 1), Big32(file, entry)) << "resource " << i;
+        EXPECT_EQ(record[5] | record[6] << 8, file[entry + 4] << 8 | file[entry + 5]) << "resource " << i;
+        EXPECT_EQ(data, std::vector<std::uint8_t>(file.begin() + offset, file.begin() + end)) << "resource " << i;
+    }
+    EXPECT_EQ(calls[4 + count], "close 42");
+    EXPECT_EQ(calls[5 + count], "log 20 0 " + kName);
+    EXPECT_EQ(calls[6 + count], "unregister 20816");
+}
+
 // A 16-level picture written by the desktop program's own writer, served as the 16-level photo.
 std::vector<std::uint8_t> ServePicture(const std::string& served_file) {
     CRasterImage converted;
@@ -190,35 +221,22 @@ TEST_F(ConduitOverHttp, SixteenLevelPhotoReachesTheHandheldUnchanged) {
 
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 10u) << ::testing::PrintToString(calls);
-    EXPECT_EQ(calls[0], "log 20 0 " + kName);
-    EXPECT_EQ(calls[1], "register");
+    ASSERT_NO_FATAL_FAILURE(ExpectHandheldHolds(calls, file));
     EXPECT_EQ(calls[2].rfind("preference ", 0), 0u);
-    ASSERT_EQ(calls[3].rfind("create ", 0), 0u);
     const auto creation = FromHex(calls[3].substr(7));
-    ASSERT_EQ(creation.size(), 52u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(creation.data() + 10)), "Photo_of_the_day");
     EXPECT_EQ(Little32(creation, 1), 0x51727468u);
     EXPECT_EQ(Little32(creation, 42), 0x51727078u);
 
-    // The three resources as the file's own list places them.
+    // The three resources, each record with its attributes and its size.
     ASSERT_EQ(file[77], 3);
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string& line = calls[4 + i];
-        ASSERT_EQ(line.rfind("write ", 0), 0u) << line;
         const std::size_t gap = line.find(' ', 6);
         const auto record = FromHex(line.substr(6, gap - 6));
-        const auto data = FromHex(line.substr(gap + 1));
-        const std::size_t entry = 78 + 10 * i;
-        const std::uint32_t offset = Big32(file, entry + 6);
-        const std::uint32_t end = i < 2 ? Big32(file, entry + 16) : static_cast<std::uint32_t>(file.size());
         EXPECT_EQ(record[0], 0x2A);
-        EXPECT_EQ(Little32(record, 1), Big32(file, entry));
-        EXPECT_EQ(Little32(record, 14), end - offset);
-        EXPECT_EQ(data, std::vector<std::uint8_t>(file.begin() + offset, file.begin() + end)) << "resource " << i;
+        EXPECT_EQ(Little32(record, 14), FromHex(line.substr(gap + 1)).size()) << "resource " << i;
     }
-    EXPECT_EQ(calls[7], "close 42");
-    EXPECT_EQ(calls[8], "log 20 0 " + kName);
-    EXPECT_EQ(calls[9], "unregister 20816");
 }
 
 TEST_F(ConduitOverHttp, MalformedFourLevelPhotoIsUnreadable) {
@@ -315,37 +333,6 @@ int RunTavirelConvert(const std::string& args) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
-}
-
-// The stand-ins' calls of a HotSync that wrote file onto the handheld: a database named as the file names it,
-// holding exactly the file's resources, each with its type, id and bytes.
-void ExpectHandheldHolds(const std::vector<std::string>& calls, const std::vector<std::uint8_t>& file) {
-    ASSERT_GE(file.size(), 78u);
-    const std::size_t count = static_cast<std::size_t>(file[76] << 8 | file[77]);
-    ASSERT_EQ(calls.size(), 7u + count) << ::testing::PrintToString(calls);
-    EXPECT_EQ(calls[0], "log 20 0 " + kName);
-    EXPECT_EQ(calls[1], "register");
-    ASSERT_EQ(calls[3].rfind("create ", 0), 0u);
-    const auto creation = FromHex(calls[3].substr(7));
-    ASSERT_EQ(creation.size(), 52u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(creation.data() + 10)),
-              std::string(reinterpret_cast<const char*>(file.data())));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& line = calls[4 + i];
-        ASSERT_EQ(line.rfind("write ", 0), 0u) << line;
-        const std::size_t gap = line.find(' ', 6);
-        const auto record = FromHex(line.substr(6, gap - 6));
-        const auto data = FromHex(line.substr(gap + 1));
-        const std::size_t entry = 78 + 10 * i;
-        const std::uint32_t offset = Big32(file, entry + 6);
-        const std::uint32_t end = i + 1 < count ? Big32(file, entry + 16) : static_cast<std::uint32_t>(file.size());
-        EXPECT_EQ(Little32(record, 1), Big32(file, entry)) << "resource " << i;
-        EXPECT_EQ(record[5] | record[6] << 8, file[entry + 4] << 8 | file[entry + 5]) << "resource " << i;
-        EXPECT_EQ(data, std::vector<std::uint8_t>(file.begin() + offset, file.begin() + end)) << "resource " << i;
-    }
-    EXPECT_EQ(calls[4 + count], "close 42");
-    EXPECT_EQ(calls[5 + count], "log 20 0 " + kName);
-    EXPECT_EQ(calls[6 + count], "unregister 20816");
 }
 
 // The whole loop: tavirel-convert publishes the day's photo into a folder, and the conduit carries it to the

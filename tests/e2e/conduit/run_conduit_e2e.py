@@ -132,19 +132,24 @@ def run_harness(wine_run, harness, gtest_filter, port, folder):
     return subprocess.run([wine_run, harness, f"--gtest_filter={gtest_filter}"], env=env).returncode
 
 
+def run_with_server(wine_run, harness, gtest_filter, folder, requests):
+    """Runs the harness's tests against a loopback server of the folder's files, each request noted in requests."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, requests))
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        return run_harness(wine_run, harness, gtest_filter, server.server_address[1], folder)
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def main():
     wine_run, harness = sys.argv[1], sys.argv[2]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:
         requests = []
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, requests))
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        try:
-            failures += run_harness(wine_run, harness, "ConduitOverHttp.*", server.server_address[1], folder) != 0
-        finally:
-            server.shutdown()
-            server.server_close()
+        failures += run_with_server(wine_run, harness, "ConduitOverHttp.*", folder, requests) != 0
         print("requests served:", requests)
         expected = ["photos.korvane.example/photo_sc/DIZA_16.PRC"] * 2 + ["photos.korvane.example/photo_sc/DIZA_04.PRC"] * 2
         if sorted(requests) != sorted(expected):
@@ -157,14 +162,7 @@ def main():
     # served as a web site at an address of the user's own.
     with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:
         requests = []
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, requests))
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        try:
-            failures += run_harness(wine_run, harness, "ConduitPhotoSource.*", server.server_address[1], folder) != 0
-        finally:
-            server.shutdown()
-            server.server_close()
+        failures += run_with_server(wine_run, harness, "ConduitPhotoSource.*", folder, requests) != 0
         print("requests served:", requests)
         expected = ["potd.example.test/me/photo_sc/DIZA_16.PRC"] * 2
         if requests != expected:
@@ -173,15 +171,7 @@ def main():
 
     # A server of its own for the hostile ones, so their requests stay apart from those counted above.
     with tempfile.TemporaryDirectory(prefix="tavirel-conduit-e2e-") as folder:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, []))
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        try:
-            failures += run_harness(wine_run, harness, "ConduitAgainstHostileServer.*", server.server_address[1],
-                                    folder) != 0
-        finally:
-            server.shutdown()
-            server.server_close()
+        failures += run_with_server(wine_run, harness, "ConduitAgainstHostileServer.*", folder, []) != 0
     return 1 if failures else 0
 
 

@@ -21,6 +21,7 @@
 #include "platform/registry_store.h"
 #include "settings/registry_paths.h"
 #include "support/jpeg_fixture.h"
+#include "support/script_names.h"
 #include "support/temp_folder.h"
 #include "support/users_dat_builder.h"
 #include "ui/resource_ids.h"
@@ -433,9 +434,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCyrillicFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";          // Фото
-constexpr char kJapanesePhoto[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";  // naïve 日本.jpg
-constexpr char kJapaneseName[] = "\xE6\x97\xA5\xE6\x9C\xAC";                    // 日本
+using testing_support::kCyrillicFolder;
+using testing_support::kJapaneseName;
+using testing_support::kJapanesePhoto;
 
 // Names in any script: the photo in a Cyrillic folder with a Japanese name, for both programs.
 class ScriptNamesTest : public DesktopProgramTest {

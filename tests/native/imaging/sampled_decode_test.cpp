@@ -14,6 +14,14 @@
 
 namespace {
 
+// A decompressor over file, with the library's standard error manager, its header read.
+void ReadHeader(jpeg_decompress_struct& cinfo, jpeg_error_mgr& errors, const std::vector<std::uint8_t>& file) {
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+}
+
 // The picture's grey rows as the library gives them, with the hook set to sample only pixel (0, 0) when skip is
 // true; skipping says how SkipUnsampledBlocks took the decoder.
 std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
@@ -24,10 +32,7 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  bool* huffman_decode = nullptr) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, errors, file);
     jpeg_start_decompress(&cinfo);
     // sampled_side lines of as many elements: with 1, stored pixel (0, 0). The hook reads only the axes.
     const sampled_decode::SampledAxis axis(side, sampled_side, false);
@@ -160,10 +165,7 @@ TEST(SampledDecode, RawDataIsReadForTheLayoutsUpsampledHere) {
             coding);
         jpeg_decompress_struct cinfo{};
         jpeg_error_mgr errors{};
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&cinfo, TRUE);
+        ReadHeader(cinfo, errors, file);
         ASSERT_EQ(cinfo.comp_info[0].h_samp_factor, c.h_sampling);
         ASSERT_EQ(cinfo.comp_info[0].v_samp_factor, c.v_sampling);
         cinfo.out_color_space = JCS_EXT_BGRX;

@@ -232,6 +232,16 @@ struct PreferenceRecord {
     }
 };
 
+// The conduit's configuration dialog over record, driven by script from a timer; what ConfigureConduit returned.
+std::int32_t ConfigureScripted(ConfigureConduitFn configure, DialogScript& script, PreferenceRecord& record) {
+    g_script = &script;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
+    const std::int32_t result = configure(record.bytes.data());
+    KillTimer(nullptr, timer);
+    g_script = nullptr;
+    return result;
+}
+
 TEST_F(ConduitLibrary, ConfigureConduitThroughItsDialog) {
     auto configure = Export<ConfigureConduitFn>("ConfigureConduit");
     ASSERT_NE(configure, nullptr);
@@ -257,12 +267,8 @@ TEST_F(ConduitLibrary, ConfigureConduitThroughItsDialog) {
         script.click_choice = c.click_choice;
         script.tick_default = c.tick_default;
         script.end_with = c.end_with;
-        g_script = &script;
         PreferenceRecord record(c.action);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
-        const std::int32_t result = configure(record.bytes.data());
-        KillTimer(nullptr, timer);
-        g_script = nullptr;
+        const std::int32_t result = ConfigureScripted(configure, script, record);
 
         ASSERT_TRUE(script.seen);
         EXPECT_EQ(script.checked_choice, c.want_preselected);
@@ -333,12 +339,8 @@ TEST_F(ConduitLibrary, PhotosFromBoxIsKeptOnOkAndUntouchedOnCancel) {
         script.click_choice = 3;
         script.type_source = c.typed;
         script.end_with = c.end_with;
-        g_script = &script;
         PreferenceRecord record(0);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
-        const std::int32_t result = configure(record.bytes.data());
-        KillTimer(nullptr, timer);
-        g_script = nullptr;
+        const std::int32_t result = ConfigureScripted(configure, script, record);
 
         ASSERT_TRUE(script.seen);
         EXPECT_EQ(script.source_text, c.stored ? c.stored : "");
@@ -377,12 +379,8 @@ TEST_F(ConduitLibrary, PhotosFromBoxAsksAboutAFolderItCannotFindAndRefusesOtherS
         DialogScript script;
         script.type_source = c.typed.c_str();
         script.box_answer = c.box_answer;
-        g_script = &script;
         PreferenceRecord record(0);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 30, DriveDialog);
-        const std::int32_t result = configure(record.bytes.data());
-        KillTimer(nullptr, timer);
-        g_script = nullptr;
+        const std::int32_t result = ConfigureScripted(configure, script, record);
 
         ASSERT_TRUE(script.seen);
         if (c.box_starts) {

@@ -13,6 +13,7 @@
 #include "platform/handheld_charset.h"
 #include "platform/system_text.h"
 #include "settings/registry_paths.h"
+#include "support/script_names.h"
 #include "support/users_dat_builder.h"
 #include "ui/resource_ids.h"
 #include "win32/ui/ui_fixture.h"
@@ -25,9 +26,9 @@ using testing_support::ReadBytes;
 using testing_support::User;
 using testing_support::UsersDatBuilder;
 
-constexpr char kPhotoFolder[] = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";         // Фото
-constexpr char kPhotoName[] = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.jpg";  // naïve 日本.jpg
-constexpr char kJapanese[] = "\xE6\x97\xA5\xE6\x9C\xAC";                    // 日本
+using testing_support::kCyrillicFolder;
+using testing_support::kJapaneseName;
+using testing_support::kJapanesePhoto;
 
 class TextTest : public UiTest {
   protected:
@@ -36,8 +37,8 @@ class TextTest : public UiTest {
         if (platform::HandheldCharset().Name() != "WINDOWS-1252")
             GTEST_SKIP() << "the ANSI code page is " << platform::HandheldCharset().Name();
         OpenWindow();
-        fs::create_directory(fs::u8path(folder_.File(kPhotoFolder)));
-        photo_ = WriteJpeg(std::string(kPhotoFolder) + "\\" + kPhotoName, 320, 240);
+        fs::create_directory(fs::u8path(folder_.File(kCyrillicFolder)));
+        photo_ = WriteJpeg(std::string(kCyrillicFolder) + "\\" + kJapanesePhoto, 320, 240);
     }
     // The box's text through the wide call, in UTF-8.
     void SetBoxText(HWND box, const std::string& text) { SetWindowTextW(box, platform::Utf8ToWide(text).c_str()); }
@@ -67,12 +68,12 @@ TEST_F(TextTest, APhotoInACyrillicFolderWithAJapaneseNameLoadsAndSaves) {
     // 日本 has no place in Windows-1252: the title from the file name holds '_' for it.
     EXPECT_EQ(Window().GetItemText(ids::kTitle), "na\xC3\xAFve __");
 
-    const std::string saved = folder_.File(std::string(kPhotoFolder) + "\\" + kJapanese + ".prc");
+    const std::string saved = folder_.File(std::string(kCyrillicFolder) + "\\" + kJapaneseName + ".prc");
     Window().savePath = saved;
     Click(Item(ids::kSave));
     ASSERT_TRUE(Window().boxes.empty()) << Window().boxes[0].text;
     // Save starts in the photo's own folder.
-    EXPECT_EQ(Window().saveFolders, std::vector<std::string>{folder_.File(kPhotoFolder) + "\\"});
+    EXPECT_EQ(Window().saveFolders, std::vector<std::string>{folder_.File(kCyrillicFolder) + "\\"});
     const std::vector<std::uint8_t> file = ReadBytes(saved);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "na\xEFve___");
 }
@@ -139,14 +140,14 @@ TEST_F(TextTest, OpenStartsInThePicturesFolderThenInTheLastPhotosFolder) {
     EXPECT_EQ(Window().GetItemText(ids::kFilePath), photo_);
     Click(Item(ids::kOpen));
     ASSERT_EQ(Window().openFolders.size(), 3u);
-    EXPECT_EQ(Window().openFolders[2], folder_.File(kPhotoFolder) + "\\");
+    EXPECT_EQ(Window().openFolders[2], folder_.File(kCyrillicFolder) + "\\");
 
     // Kept with the settings: a new window starts there too, and in the Pictures folder once it is gone.
     CloseWindow();
     OpenWindow();
     Click(Item(ids::kOpen));
-    EXPECT_EQ(Window().openFolders, std::vector<std::string>{folder_.File(kPhotoFolder) + "\\"});
-    fs::remove_all(fs::u8path(folder_.File(kPhotoFolder)));
+    EXPECT_EQ(Window().openFolders, std::vector<std::string>{folder_.File(kCyrillicFolder) + "\\"});
+    fs::remove_all(fs::u8path(folder_.File(kCyrillicFolder)));
     Click(Item(ids::kOpen));
     EXPECT_EQ(Window().openFolders.back(), platform::WideToUtf8(pictures));
 }

@@ -63,6 +63,13 @@ jvirt_barray_ptr RequestAndNote(j_common_ptr cinfo,
     return array;
 }
 
+void AdviseAligned(std::uintptr_t start, std::uintptr_t end) {
+    const std::uintptr_t aligned_start = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t aligned_end = end & ~(kLargePage - 1);
+    if (aligned_end > aligned_start)
+        madvise(reinterpret_cast<void*>(aligned_start), aligned_end - aligned_start, MADV_HUGEPAGE);
+}
+
 void RealizeOnLargePages(j_common_ptr cinfo) {
     g_realize.load()(cinfo);
     Requests& requests = t_requests;
@@ -76,17 +83,20 @@ void RealizeOnLargePages(j_common_ptr cinfo) {
         JBLOCKROW last = (*cinfo->mem->access_virt_barray)(cinfo, noted.array, noted.rows - 1, 1, FALSE)[0];
         if (last != first + static_cast<std::size_t>(noted.rows - 1) * noted.blocks_per_row)
             continue;
-        const auto start = reinterpret_cast<std::uintptr_t>(first);
-        const auto end = reinterpret_cast<std::uintptr_t>(last + noted.blocks_per_row);
-        const std::uintptr_t aligned_start = (start + kLargePage - 1) & ~(kLargePage - 1);
-        const std::uintptr_t aligned_end = end & ~(kLargePage - 1);
-        if (aligned_end > aligned_start)
-            madvise(reinterpret_cast<void*>(aligned_start), aligned_end - aligned_start, MADV_HUGEPAGE);
+        AdviseAligned(reinterpret_cast<std::uintptr_t>(first),
+                      reinterpret_cast<std::uintptr_t>(last + noted.blocks_per_row));
     }
     requests.count = 0;
 }
 
 }  // namespace
+
+void AdviseLargePages(void* start, unsigned long long bytes) {
+    if (!g_allowed.load())
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    AdviseAligned(first, first + static_cast<std::uintptr_t>(bytes));
+}
 
 void UseLargePages(jpeg_common_struct* cinfo) {
     jpeg_memory_mgr& memory = *cinfo->mem;
@@ -100,6 +110,7 @@ void UseLargePages(jpeg_common_struct* cinfo) {
     memory.realize_virt_arrays = RealizeOnLargePages;
 }
 #else
+void AdviseLargePages(void*, unsigned long long) {}
 void UseLargePages(jpeg_common_struct*) {}
 #endif
 

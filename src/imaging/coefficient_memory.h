@@ -15,9 +15,13 @@ namespace coefficient_memory {
 // functions do all the work; the pixels are the same either way.
 void UseLargePages(jpeg_common_struct* cinfo);
 
-// Whether UseLargePages asks for large pages (the default) in this process from now on. Many processes that
-// all fault in their first large pages at once wait for one another in the kernel more than they gain, so a
-// batch's worker processes turn it off.
+// Asks for large pages for the whole 2 MB pages inside the bytes at start, not yet touched, as UseLargePages does
+// for the library's buffers (and where it would): for the coefficients the streaming load keeps itself.
+void AdviseLargePages(void* start, unsigned long long bytes);
+
+// Whether UseLargePages and AdviseLargePages ask for large pages (the default) in this process from now on. Many
+// processes that all fault in their first large pages at once wait for one another in the kernel more than they gain,
+// so a batch's worker processes turn it off.
 void AllowLargePages(bool allowed);
 
 }  // namespace coefficient_memory

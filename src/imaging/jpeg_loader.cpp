@@ -445,6 +445,8 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     cinfo.out_color_space = JCS_EXT_BGRX;
     // 4:4:4, 4:2:2 and 4:2:0 files come as raw data, upsampled and converted here for the sampled pixels alone.
     const bool raw = sampled_decode::RequestRawData(&cinfo);
+    // A file of several scans has them read here, keeping the coefficients of the sampled blocks alone.
+    const bool buffered = sampled_decode::RequestBufferedScans(&cinfo);
     jpeg_start_decompress(&cinfo);
     // Refuse any other output rather than let the library write past the row buffer.
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
@@ -453,11 +455,18 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     const sampled_decode::Sampling sampling =
         sampled_decode::SampleUpright(colour, static_cast<std::int32_t>(cinfo.output_width),
                                       static_cast<std::int32_t>(cinfo.output_height), orientation);
+    if (buffered && !sampled_decode::ReadAllScans(&cinfo, sampling))
+        return false;
     sampled_decode::SkipUnsampledBlocks(&cinfo, sampling);
+    const auto finish = [&] {
+        if (buffered)
+            jpeg_finish_output(&cinfo);
+        jpeg_finish_decompress(&cinfo);
+    };
     if (raw) {
         if (!sampled_decode::DecodeRaw(&cinfo, sampling))
             return false;
-        jpeg_finish_decompress(&cinfo);
+        finish();
         return true;
     }
     JSAMPROW buffer_rows[1] = {row_buffer};
@@ -483,7 +492,7 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     }
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline);
-    jpeg_finish_decompress(&cinfo);
+    finish();
     return true;
 }
 

@@ -67,9 +67,21 @@ enum class BlockSkipping {
     None,        // not at all: this library's layout is not one it knows, or the output is scaled
     InverseDct,  // the inverse DCT of the unneeded blocks is left out (files of several scans)
     Decode,      // single-scan files: the unneeded blocks are entropy-decoded past, neither stored nor transformed
+    KeptBlocks,  // files of several scans read by ReadAllScans: only the needed blocks were kept, and are transformed
 };
 
-// After jpeg_start_decompress (and before the first row is read), makes the decoder skip the inverse DCT of every
+// Before jpeg_start_decompress: for a file of several scans (a progressive one), asks for the library's
+// buffered-image mode, so that ReadAllScans can read the scans, and says whether it did.
+bool RequestBufferedScans(j_decompress_ptr cinfo);
+
+// After jpeg_start_decompress of a file RequestBufferedScans took: reads every scan as jpeg_start_decompress would
+// outside that mode, keeping whole only the coefficients of the blocks the sampling needs (as SkipUnsampledBlocks
+// describes them) where that saves much of the library's buffer, then starts the output pass (jpeg_start_output),
+// which the caller ends with jpeg_finish_output. Then SkipUnsampledBlocks. False when the data suspended.
+bool ReadAllScans(j_decompress_ptr cinfo, const Sampling& sampling);
+
+// After jpeg_start_decompress (and ReadAllScans where RequestBufferedScans took the file; before the first row is
+// read), makes the decoder skip the inverse DCT of every
 // block that none of the sampled pixels depends on: every stored column of sampling.columns by every stored row
 // of sampling.rows, with the one neighbouring sample on each side that the library's upsampling of a
 // subsampled component reads. A skipped block comes out flat grey (or, in raw data, as it was) and only ever

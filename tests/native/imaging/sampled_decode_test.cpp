@@ -33,10 +33,15 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     ReadHeader(cinfo, errors, file);
+    // Skipping, a file of several scans has them read as the streaming load reads them.
+    const bool buffered = skip && sampled_decode::RequestBufferedScans(&cinfo);
     jpeg_start_decompress(&cinfo);
     // sampled_side lines of as many elements: with 1, stored pixel (0, 0). The hook reads only the axes.
     const sampled_decode::SampledAxis axis(side, sampled_side, false);
     const sampled_decode::Sampling sampling{axis, axis, nullptr, 0, 0};
+    if (buffered) {
+        EXPECT_TRUE(sampled_decode::ReadAllScans(&cinfo, sampling));
+    }
     skipping = skip ? sampled_decode::SkipUnsampledBlocks(&cinfo, sampling) : sampled_decode::BlockSkipping::None;
     if (huffman_decode)
         *huffman_decode = sampled_decode::DecodesWithHuffmanDecode(&cinfo);
@@ -45,6 +50,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
+    if (buffered)
+        jpeg_finish_output(&cinfo);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return pixels;
@@ -56,25 +63,31 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         const char* name;
         bool progressive;
         int restart_rows;
+        bool cut;  // after its first scans
         sampled_decode::BlockSkipping expected;
         bool huffman_decode;
     };
-    // A single scan is decoded by huffman_decode, past its unneeded blocks; a file of several scans, whose blocks
-    // all sit in the coefficient buffer, has only their inverse DCT left out.
+    // A single scan is decoded by huffman_decode, past its unneeded blocks; of a file of several scans only the
+    // needed blocks are kept. When its scans stop before all its coefficients are known, the library's block
+    // smoothing reads the blocks around each, which get back into its buffer, and only their inverse DCT is left
+    // out.
     const Case cases[] = {
-        {"baseline", false, 0, sampled_decode::BlockSkipping::Decode, true},
-        {"baseline with restart markers", false, 3, sampled_decode::BlockSkipping::Decode, true},
-        {"progressive", true, 0, sampled_decode::BlockSkipping::InverseDct, false},
+        {"baseline", false, 0, false, sampled_decode::BlockSkipping::Decode, true},
+        {"baseline with restart markers", false, 3, false, sampled_decode::BlockSkipping::Decode, true},
+        {"progressive", true, 0, false, sampled_decode::BlockSkipping::KeptBlocks, false},
+        {"progressive, cut", true, 0, true, sampled_decode::BlockSkipping::InverseDct, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::JpegCoding coding;
         coding.progressive = c.progressive;
         coding.restart_rows = c.restart_rows;
-        const std::vector<std::uint8_t> file = testing_support::EncodeJpeg(
+        std::vector<std::uint8_t> file = testing_support::EncodeJpeg(
             kSide, kSide, 1,
             [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF); },
             coding);
+        if (c.cut)
+            file.resize(file.size() / 2);
         sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
         bool huffman_decode = false;

@@ -157,7 +157,9 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
         {"4:2:2", 2711, 2003, 3, 2, 1, false, 0},
         {"4:4:4", 1999, 2803, 3, 1, 1, false, 0},
         {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
+        {"progressive 4:2:2", 2711, 2003, 3, 2, 1, true, 0},
         {"grey", 1201, 2907, 1, 1, 1, false, 0},
+        {"progressive grey", 1201, 2907, 1, 1, 1, true, 0},
         {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
         {"restart markers inside rows of MCUs", 2777, 1777, 3, 1, 1, false, 0, 37},
         {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0},
@@ -228,9 +230,11 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     // A 0xFF before a stuffed one (0xFF 0xFF 0x00) is one data byte to the library's slow path but a marker to
     // its fast path and to huffman_decode, which then hand the MCU on, and it must come out as the slow path
     // makes it.
-    // Photos wide enough that most of their MCUs hold no sampled pixel.
+    // Photos wide enough that most of their MCUs hold no sampled pixel. In a progressive one, what the damage
+    // leaves in the blocks no sampled pixel needs steers how the later scans are read.
     for (const Layout& layout : {Layout{"4:4:4", 3203, 3209, 3, 1, 1, false, 0},
-                                 Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2}}) {
+                                 Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2},
+                                 Layout{"progressive 4:2:0", 3203, 3209, 3, 2, 2, true, 0}}) {
         SCOPED_TRACE(layout.name);
         std::vector<std::uint8_t> bytes = Encode(layout);
         for (std::size_t tenth = 2; tenth <= 9; ++tenth) {

@@ -83,19 +83,31 @@ inline int Extended(unsigned value, int size) {
     return v + (negative & (1 - (1 << size)));
 }
 
-// The symbol of a code the lookup does not hold, its bits taken: the shortest length whose code is at most the
-// largest code of that length, as the library's canonical decoding finds it.
-[[gnu::noinline]] int LongCodeSymbol(const Table& table, Reader& reader) {
+// A code the lookup does not hold, at the top of the reader's buffer: its symbol and its length, the shortest
+// whose code is at most the largest code of that length, as the library's canonical decoding finds it. The
+// buffer comes by value, so that the reader stays in registers in the loops that call this.
+struct LongCode {
+    int symbol;
+    int length;
+};
+[[gnu::noinline]] LongCode LongCodeSymbol(const Table& table, std::uint64_t buffer) {
     int length = kLookupBits + 1;
-    std::int32_t code = static_cast<std::int32_t>(reader.Peek(length));
+    const auto peek = [buffer](int count) { return static_cast<std::int32_t>(buffer >> (64 - count)); };
+    std::int32_t code = peek(length);
     while (length <= kLongestCode && code > table.maxcode[length]) {
         ++length;
-        code = static_cast<std::int32_t>(reader.Peek(length));
+        code = peek(length);
     }
-    reader.Drop(length);
     if (length > kLongestCode)
-        return 0;
-    return table.values[(code + table.valoffset[length]) & 0xFF];
+        return {0, length};
+    return {table.values[(code + table.valoffset[length]) & 0xFF], length};
+}
+
+// The symbol of a code the lookup does not hold, its bits taken.
+inline int TakeLongCode(const Table& table, Reader& reader) {
+    const LongCode code = LongCodeSymbol(table, reader.buffer);
+    reader.Drop(code.length);
+    return code.symbol;
 }
 
 // The DC difference of the block at the reader, its value bits extended to a signed number.
@@ -107,7 +119,7 @@ inline int Extended(unsigned value, int size) {
         reader.Drop(static_cast<int>(entry & kLengthMask));
         size = static_cast<int>(entry >> kSizeShift & 0xF);
     } else {
-        size = LongCodeSymbol(table, reader);
+        size = TakeLongCode(table, reader);
     }
     if (size == 0)
         return 0;
@@ -129,7 +141,7 @@ inline int Extended(unsigned value, int size) {
             k += static_cast<int>(entry >> kRunShift & 0xF);
             continue;
         }
-        const int symbol = LongCodeSymbol(table, reader);
+        const int symbol = TakeLongCode(table, reader);
         const int size = symbol & 0xF;
         const int run = symbol >> 4;
         if (size == 0 && run != 15)
@@ -182,7 +194,7 @@ const NaturalOrder kNaturalOrder;
                 block[kNaturalOrder.at[k]] = static_cast<JCOEF>(Extended(value, size));
             continue;
         }
-        const int symbol = LongCodeSymbol(table, reader);
+        const int symbol = TakeLongCode(table, reader);
         size = symbol & 0xF;
         run = symbol >> 4;
         if (size == 0) {

@@ -156,6 +156,7 @@ struct BlockPlace {
 struct McuColumn {
     unsigned needed;
     unsigned present;  // the blocks inside the picture (an MCU of the last column may have fewer) of components used
+    JDIMENSION next_needed;  // the first MCU column from this one on with a needed block, MCUs_per_row for none
 };
 
 struct State {
@@ -436,10 +437,16 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
             const McuColumn& column = all.mcu_columns[mcu_column];
             const unsigned needed = rows_needed & column.needed;
             if (!needed && all.huffman_layout) {
-                // The run of MCUs from here that need no block, read past at once where huffman_decode can.
-                JDIMENSION run = 1;
-                while (mcu_column + run <= last_mcu_column && !(rows_needed & all.mcu_columns[mcu_column + run].needed))
-                    ++run;
+                // The run of MCUs from here that need no block, read past at once where huffman_decode can: up to
+                // the next column with a block in a needed column and row.
+                JDIMENSION end = rows_needed ? mcu_column + 1 : last_mcu_column + 1;
+                while (end <= last_mcu_column) {
+                    end = all.mcu_columns[end].next_needed;
+                    if (end > last_mcu_column || (rows_needed & all.mcu_columns[end].needed))
+                        break;
+                    ++end;
+                }
+                const JDIMENSION run = end - mcu_column;
                 if (!entropy.insufficient_data)
                     master.last_good_iMCU_row = imcu_row;
                 const JDIMENSION passed = PassUnneededMcus(cinfo, all, run);
@@ -594,7 +601,7 @@ bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
         (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(McuColumn) * cinfo->MCUs_per_row));
     for (JDIMENSION mcu_column = 0; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {
         McuColumn& column = state.mcu_columns[mcu_column];
-        column = McuColumn{0, 0};
+        column = McuColumn{0, 0, 0};
         for (int b = 0; b < n; ++b) {
             const jpeg_component_info& component = *state.place[b].component;
             const int useful_width =
@@ -607,6 +614,12 @@ bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
             if (block < entry.block_columns && entry.column_needed[block])
                 column.needed |= 1U << b;
         }
+    }
+    for (JDIMENSION mcu_column = cinfo->MCUs_per_row, next = cinfo->MCUs_per_row; mcu_column-- > 0;) {
+        McuColumn& column = state.mcu_columns[mcu_column];
+        if (column.needed)
+            next = mcu_column;
+        column.next_needed = next;
     }
     return true;
 }

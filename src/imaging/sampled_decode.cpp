@@ -1,7 +1,7 @@
 // The streaming load's work inside the library cut to what the sampling reads: the unsampled blocks of a
-// single-scan file decoded past without being stored or transformed, the inverse DCT of those of other files left
-// out, and for 4:4:4, 4:2:2 and 4:2:0 files the upsampling and colour conversion done here for the sampled
-// pixels.
+// single-scan file decoded past without being stored or transformed, those of a file of several scans not kept
+// (kept_coefficients.cpp) or at least not transformed, and for 4:4:4, 4:2:2 and 4:2:0 files the upsampling and
+// colour conversion done here for the sampled pixels.
 //
 // The library runs the inverse DCT through one function pointer per component, which it chooses when an output
 // pass starts (struct jpeg_inverse_dct of its internal header, jpegint.h, which not every installation carries).
@@ -17,12 +17,8 @@
 // except that an MCU without a needed block is decoded with no blocks to store into (as the library's own row
 // skipping does) and only the needed blocks are transformed. Where huffman_decode can stand in for the library's
 // Huffman decoder (whose first fields are mirrored too), it decodes the MCUs and reads past the others, faster;
-// the library's decode_mcu takes the rest.
-//
-// Those structs are mirrored below, and used only on the library layouts they were written from (kKnownLayout,
-// kKnownDecoderLayout); anywhere else the hooks are not taken and the decode does every block. sampled_decode_test
-// fails when the library this build links is not one the hooks take, so a new layout cannot quietly cost the
-// saving.
+// the library's decode_mcu takes the rest. The library structs these hooks reach are mirrored in
+// sampled_decode_internal.h.
 //
 // A 4:2:0 file has a sampled row in nearly every iMCU row, so skipping rows saves little there, and the library
 // upsamples every row it passes (its fancy upsampling needs the rows around); the rows of a single-scan 4:4:4 or
@@ -36,183 +32,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "imaging/coefficient_memory.h"
 #include "imaging/huffman_decode.h"
+#include "imaging/sampled_decode_internal.h"
 
 namespace sampled_decode {
+using namespace internal;
 namespace {
-
-// libjpeg-turbo 2.x with the libjpeg 6b interface: the layout below is the one of its jpegint.h.
-#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && \
-    LIBJPEG_TURBO_VERSION_NUMBER < 3000000 && JPEG_LIB_VERSION == 62
-constexpr bool kKnownLayout = true;
-#else
-constexpr bool kKnownLayout = false;
-#endif
-// libjpeg-turbo 2.1.x: the coefficient controller, master, entropy decoder and input controller below are the ones
-// of its jpegint.h and jdcoefct.h (the master's last_good_iMCU_row came with 2.1).
-#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2001000 && \
-    LIBJPEG_TURBO_VERSION_NUMBER < 2002000 && JPEG_LIB_VERSION == 62
-constexpr bool kKnownDecoderLayout = true;
-#else
-constexpr bool kKnownDecoderLayout = false;
-#endif
-
-using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
-
-// struct jpeg_inverse_dct as the library defines it.
-struct InverseDctModule {
-    void (*start_pass)(j_decompress_ptr);
-    InverseDct inverse_dct[MAX_COMPONENTS];
-};
-
-// struct jpeg_d_coef_controller, and the first fields of the one-pass controller that holds it (jdcoefct.h):
-// where the input side stands in the iMCU row being decoded.
-struct CoefficientController {
-    void (*start_input_pass)(j_decompress_ptr);
-    int (*consume_data)(j_decompress_ptr);
-    void (*start_output_pass)(j_decompress_ptr);
-    int (*decompress_data)(j_decompress_ptr, JSAMPIMAGE);
-    jvirt_barray_ptr* coef_arrays;
-    JDIMENSION MCU_ctr;         // the MCUs done of the MCU row
-    int MCU_vert_offset;        // the MCU rows done of the iMCU row
-    int MCU_rows_per_iMCU_row;  // the MCU rows of this iMCU row
-};
-
-// struct jpeg_decomp_master.
-struct DecompressMaster {
-    void (*prepare_for_output_pass)(j_decompress_ptr);
-    void (*finish_output_pass)(j_decompress_ptr);
-    boolean is_dummy_pass;
-    JDIMENSION first_iMCU_col;
-    JDIMENSION last_iMCU_col;
-    JDIMENSION first_MCU_col[MAX_COMPONENTS];
-    JDIMENSION last_MCU_col[MAX_COMPONENTS];
-    boolean jinit_upsampler_no_alloc;
-    JDIMENSION last_good_iMCU_row;
-};
-
-// struct jpeg_entropy_decoder. decode_mcu stores the coefficients of the MCU's blocks into the (zeroed) blocks
-// it is given, or only reads past them given none.
-struct EntropyDecoder {
-    void (*start_pass)(j_decompress_ptr);
-    boolean (*decode_mcu)(j_decompress_ptr, JBLOCKROW*);
-    boolean insufficient_data;
-};
-
-// The first fields of the sequential Huffman decoder (huff_entropy_decoder of jdhuff.c): the bit buffer and DC
-// predictions at the start of the next MCU, and the MCUs left before the next restart marker.
-#if defined(__x86_64__) && defined(__ILP32__)
-using BitBuffer = unsigned long long;
-#elif SIZE_MAX > 0xFFFFFFFFu
-using BitBuffer = std::size_t;
-#else
-using BitBuffer = unsigned long;
-#endif
-struct BitReaderState {  // bitread_perm_state of jdhuff.h, padded as a struct of its own
-    BitBuffer get_buffer;
-    int bits_left;
-};
-struct HuffmanDecoder {
-    EntropyDecoder pub;
-    BitReaderState bitstate;
-    int last_dc_val[MAX_COMPS_IN_SCAN];
-    unsigned int restarts_to_go;
-};
-
-// struct jpeg_input_controller.
-struct InputController {
-    int (*consume_input)(j_decompress_ptr);
-    void (*reset_input_controller)(j_decompress_ptr);
-    void (*start_input_pass)(j_decompress_ptr);
-    void (*finish_input_pass)(j_decompress_ptr);
-    boolean has_multiple_scans;
-    boolean eoi_reached;
-};
-
-constexpr JDIMENSION kNoRow = ~JDIMENSION{0};
-
-struct ComponentState {
-    InverseDct library;         // the library's own method for this component
-    JSAMPARRAY block_row_zero;  // the output rows of block row 0 of the iMCU row being transformed
-    JDIMENSION imcu_row;        // that iMCU row, kNoRow before the first
-    JDIMENSION block_columns;   // the sizes of the two maps: the component's blocks across and down
-    JDIMENSION block_rows;
-    unsigned char* column_needed;  // block_columns flags
-    unsigned char* row_needed;     // block_rows flags
-};
-
-// Block n of an MCU: of which component, and at which block row and column of the MCU.
-struct BlockPlace {
-    jpeg_component_info* component;
-    int row;
-    JDIMENSION column;
-};
-
-struct McuColumn {
-    unsigned needed;
-    unsigned present;  // the blocks inside the picture (an MCU of the last column may have fewer) of components used
-    JDIMENSION next_needed;  // the first MCU column from this one on with a needed block, MCUs_per_row for none
-};
-
-struct State {
-    ComponentState component[MAX_COMPONENTS];
-    // The library upsamples and converts whole rows, skipped blocks too, so they get defined samples; raw data is
-    // read only where the sampling looks.
-    bool fill_skipped;
-    // For DecompressSampledBlocks: the coefficient blocks of one MCU, where each lies, and for each MCU column
-    // the blocks (bit n for block n of the MCU) in needed columns and those present at all.
-    JBLOCKROW mcu_blocks[D_MAX_BLOCKS_IN_MCU];
-    BlockPlace place[D_MAX_BLOCKS_IN_MCU];
-    McuColumn* mcu_columns;
-    bool flat_blocks;  // the library's inverse DCT is the accurate integer one, whose flat blocks FlatSample makes
-    // The MCUs are decoded, or read past, by huffman_decode rather than the library; null where the
-    // decoder is not one it can stand in for.
-    huffman_decode::McuLayout* huffman_layout;
-    // A file of several scans read by ReadAllScans: the coefficients it keeps; null where the library keeps them.
-    struct KeptCoefficients* kept;
-};
-
-inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
-    for (int row = 0; row < DCTSIZE; ++row)
-        std::memset(output[row] + output_column, sample, DCTSIZE);
-}
-
-inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
-    Fill(output, output_column, CENTERJSAMPLE);
-}
-
-// The sample of every pixel of a block whose coefficients other than the DC one are all zero, as the library's
-// accurate integer inverse DCT makes it: the dequantized DC value times 4 after its first pass, rounded down by 5
-// bits after its second, centred. -1 for any other block, and where that value would have to be clamped (the
-// library's C and SIMD ways of clamping differ far out of range, so that is left to it).
-// Four coefficients read as one word, all but the first (the DC one of a block's first four).
-static_assert(sizeof(JCOEF) == 2, "four coefficients to a 64-bit word");
-const std::uint64_t kAllButFirst = [] {
-    const JCOEF first_four[4] = {0, -1, -1, -1};
-    std::uint64_t word;
-    std::memcpy(&word, first_four, sizeof word);
-    return word;
-}();
-
-int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
-    std::uint64_t any = 0;
-    for (int k = 0; k < DCTSIZE2; k += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, block + k, sizeof four);
-        any |= k == 0 ? four & kAllButFirst : four;
-    }
-    if (any)
-        return -1;
-    const JCOEF dc = block[0];
-    const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
-    const long sample = (workspace + 16) >> 5;
-    return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;
-}
 
 void SampledInverseDct(j_decompress_ptr cinfo,
                        jpeg_component_info* compptr,
@@ -239,20 +64,6 @@ void SampledInverseDct(j_decompress_ptr cinfo,
         FillGrey(output, output_column);
 }
 
-// The one-pass coefficient controller's iMCU row reset (start_iMCU_row of jdcoefct.h): an interleaved scan has one
-// MCU row per iMCU row, a single component's scan v_samp_factor block rows, fewer in the last iMCU row.
-void StartImcuRow(j_decompress_ptr cinfo) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    if (cinfo->comps_in_scan > 1)
-        coef.MCU_rows_per_iMCU_row = 1;
-    else if (cinfo->input_iMCU_row < cinfo->total_iMCU_rows - 1)
-        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->v_samp_factor;
-    else
-        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->last_row_height;
-    coef.MCU_ctr = 0;
-    coef.MCU_vert_offset = 0;
-}
-
 // Where block n of the MCU in mcu_column of MCU row yoffset of the iMCU row goes in the output buffer.
 struct BlockOutputPlace {
     JSAMPARRAY rows;
@@ -268,7 +79,7 @@ inline BlockOutputPlace BlockOutput(const BlockPlace& place,
 }
 
 inline void FillGrey(const BlockOutputPlace& output) {
-    FillGrey(output.rows, output.column);
+    internal::FillGrey(output.rows, output.column);
 }
 
 // Whether cinfo's entropy decoder is the sequential Huffman one, before its first MCU, with its mirrored fields
@@ -624,397 +435,6 @@ bool MapMcuBlocks(j_decompress_ptr cinfo, State& state) {
     return true;
 }
 
-// The coefficients of a file of several scans, kept whole only for the blocks the sampling needs. The library's
-// own controller keeps every block of the picture until the last scan is read (55 MB for a 3840 x 2400 4:4:4
-// photo), and writing and rereading that buffer is much of what such a load costs, faults of its fresh pages
-// first. Here a block no sampled pixel needs is decoded into a scratch block, and all that is kept of it is what
-// later scans and the library's block smoothing read: which of its coefficients are nonzero (a refinement scan
-// reads a correction bit for each of those, and a new coefficient's place among the others) and its DC
-// coefficient. The library's own Huffman decoders do the decoding, so they meet every bit as they would.
-struct KeptComponent {
-    JDIMENSION columns;  // the blocks across and down of the library's buffer (the picture's, to whole MCUs)
-    JDIMENSION rows;
-    std::int32_t* column_slot;  // of each block column, its place among the needed ones; -1 where not needed
-    std::int32_t* row_slot;     // likewise of each block row
-    JDIMENSION kept_columns;    // the needed block columns
-    JBLOCKROW kept;             // the needed blocks, a row of kept_columns for each needed block row
-    std::uint64_t* nonzero;     // of every other block (row by row, columns each): bit k for coefficient k nonzero
-    JCOEF* dc;                  // and its DC coefficient
-};
-
-struct KeptCoefficients {
-    KeptComponent component[MAX_COMPONENTS];
-    JBLOCKROW scratch;                                  // D_MAX_BLOCKS_IN_MCU blocks, zero between MCUs
-    JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];                 // the blocks the entropy decoder is given
-    int (*library_input)(j_decompress_ptr);             // the controller's own consume_data
-    int (*plain_output)(j_decompress_ptr, JSAMPIMAGE);  // and its decompress_data when it does no smoothing
-};
-
-// Bit k set for each nonzero coefficient k of block.
-inline std::uint64_t NonzeroCoefficients(const JCOEF* block) {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < DCTSIZE2; k += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k + 8));
-        // Saturated, a nonzero coefficient stays a nonzero byte.
-        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(low, high), zero)));
-        bits |= static_cast<std::uint64_t>(~zeros & 0xFFFFu) << k;
-    }
-#else
-    for (int k = 0; k < DCTSIZE2; ++k)
-        bits |= static_cast<std::uint64_t>(block[k] != 0) << k;
-#endif
-    return bits;
-}
-
-// Zeroes a block with plain stores (a memset of this size may become a string instruction, slow to start).
-inline void ZeroBlock(JCOEF* block) {
-#if defined(__SSE2__)
-    // Written out, as the compiler makes a loop of them a memset again.
-    const __m128i zero = _mm_setzero_si128();
-    auto* const at = reinterpret_cast<__m128i*>(block);
-    _mm_storeu_si128(at, zero);
-    _mm_storeu_si128(at + 1, zero);
-    _mm_storeu_si128(at + 2, zero);
-    _mm_storeu_si128(at + 3, zero);
-    _mm_storeu_si128(at + 4, zero);
-    _mm_storeu_si128(at + 5, zero);
-    _mm_storeu_si128(at + 6, zero);
-    _mm_storeu_si128(at + 7, zero);
-#else
-    std::memset(block, 0, sizeof(JBLOCK));
-#endif
-}
-
-// What a scan reads of a block it is not given whole, and leaves in it.
-struct ScanKind {
-    bool dc;        // it decodes DC coefficients (all but the progressive AC scans)
-    bool ac;        // it decodes AC coefficients
-    bool refining;  // a progressive AC refinement, which reads which coefficients are nonzero already
-};
-
-inline ScanKind KindOfScan(j_decompress_ptr cinfo) {
-    return {cinfo->Ss == 0, cinfo->Se > 0, cinfo->progressive_mode && cinfo->Ss > 0 && cinfo->Ah > 0};
-}
-
-// Sets scratch up as the unneeded block at index of component stands after the scans before.
-inline void LoadUnneeded(const KeptComponent& component, std::size_t index, ScanKind kind, JCOEF* scratch) {
-    if (kind.dc)
-        scratch[0] = component.dc[index];
-    if (kind.refining) {
-        // A nonzero coefficient's value matters only to the block's own pixels, which nothing reads.
-        for (std::uint64_t bits = component.nonzero[index] & ~std::uint64_t{1}; bits; bits &= bits - 1)
-            scratch[__builtin_ctzll(bits)] = 1;
-    }
-}
-
-// Keeps what the scan left in scratch of the unneeded block at index, and zeroes scratch again.
-inline void KeepUnneeded(KeptComponent& component, std::size_t index, ScanKind kind, JCOEF* scratch) {
-    if (kind.dc)
-        component.dc[index] = scratch[0];
-    if (kind.ac) {
-        component.nonzero[index] |= NonzeroCoefficients(scratch) & ~std::uint64_t{1};
-        ZeroBlock(scratch);
-    } else {
-        scratch[0] = 0;
-    }
-}
-
-// The unneeded blocks of a scan of one component, decoded by turns into two scratch blocks: what a block left is
-// kept only when its scratch block is next used, so that it is read long after the decoder's narrow stores to it
-// (read at once, wide, it would wait for them).
-class AlternateScratch {
-  public:
-    AlternateScratch(KeptComponent& component, ScanKind kind, JBLOCKROW scratch)
-        : component_(component), kind_(kind), scratch_(scratch) {}
-    AlternateScratch(const AlternateScratch&) = delete;
-    AlternateScratch& operator=(const AlternateScratch&) = delete;
-    ~AlternateScratch() {
-        for (int turn = 0; turn < 2; ++turn)
-            Keep(turn);
-    }
-    // Scratch block for the unneeded block at index, set up as that block stands.
-    JBLOCKROW Take(std::size_t index) {
-        turn_ ^= 1;
-        Keep(turn_);
-        pending_[turn_] = index;
-        LoadUnneeded(component_, index, kind_, scratch_[turn_]);
-        return scratch_ + turn_;
-    }
-
-  private:
-    static constexpr std::size_t kNone = ~std::size_t{0};
-    void Keep(int turn) {
-        if (pending_[turn] != kNone)
-            KeepUnneeded(component_, pending_[turn], kind_, scratch_[turn]);
-        pending_[turn] = kNone;
-    }
-    KeptComponent& component_;
-    const ScanKind kind_;
-    JBLOCKROW scratch_;
-    std::size_t pending_[2] = {kNone, kNone};
-    int turn_ = 0;
-};
-
-// ConsumeKept for a scan of one component, whose MCU is one block.
-bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
-    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
-    const jpeg_component_info& info = *cinfo->cur_comp_info[0];
-    KeptComponent& component = kept.component[info.component_index];
-    AlternateScratch scratch(component, KindOfScan(cinfo), kept.scratch);
-    const JDIMENSION imcu_row = cinfo->input_iMCU_row;
-    const auto decode_mcu = entropy.decode_mcu;
-    for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
-        const JDIMENSION row =
-            imcu_row * static_cast<JDIMENSION>(info.v_samp_factor) + static_cast<JDIMENSION>(yoffset);
-        const std::int32_t row_slot = component.row_slot[row];
-        JBLOCKROW const kept_row =
-            row_slot >= 0 ? component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns : nullptr;
-        const std::size_t first_index = static_cast<std::size_t>(row) * component.columns;
-        for (JDIMENSION column = coef.MCU_ctr; column < cinfo->MCUs_per_row; ++column) {
-            const std::int32_t column_slot = component.column_slot[column];
-            JBLOCKROW block =
-                kept_row && column_slot >= 0 ? kept_row + column_slot : scratch.Take(first_index + column);
-            if (!entropy.insufficient_data)
-                master.last_good_iMCU_row = imcu_row;
-            if (!(*decode_mcu)(cinfo, &block)) {
-                coef.MCU_vert_offset = yoffset;
-                coef.MCU_ctr = column;
-                return false;
-            }
-        }
-        coef.MCU_ctr = 0;
-    }
-    return true;
-}
-
-// ConsumeKept for an interleaved scan.
-bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
-    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
-    const ScanKind kind = KindOfScan(cinfo);
-    const JDIMENSION imcu_row = cinfo->input_iMCU_row;
-    for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
-        for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {
-            // The MCU's blocks as the library lists them: component by component of the scan, each one's
-            // MCU_height rows of MCU_width blocks; the unneeded ones (bit n for block n) in scratch block n.
-            unsigned unneeded = 0;
-            std::size_t index[D_MAX_BLOCKS_IN_MCU];
-            KeptComponent* owner[D_MAX_BLOCKS_IN_MCU];
-            int n = 0;
-            for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
-                const jpeg_component_info& info = *cinfo->cur_comp_info[ci];
-                KeptComponent& component = kept.component[info.component_index];
-                for (int y = 0; y < info.MCU_height; ++y) {
-                    const JDIMENSION row =
-                        imcu_row * static_cast<JDIMENSION>(info.v_samp_factor) + static_cast<JDIMENSION>(yoffset + y);
-                    const std::int32_t row_slot = component.row_slot[row];
-                    for (int x = 0; x < info.MCU_width; ++x, ++n) {
-                        const JDIMENSION column =
-                            mcu_column * static_cast<JDIMENSION>(info.MCU_width) + static_cast<JDIMENSION>(x);
-                        const std::int32_t column_slot = component.column_slot[column];
-                        if (row_slot >= 0 && column_slot >= 0) {
-                            kept.mcu[n] = component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                          static_cast<std::size_t>(column_slot);
-                            continue;
-                        }
-                        index[n] = static_cast<std::size_t>(row) * component.columns + column;
-                        owner[n] = &component;
-                        unneeded |= 1U << n;
-                        LoadUnneeded(component, index[n], kind, kept.scratch[n]);
-                        kept.mcu[n] = kept.scratch + n;
-                    }
-                }
-            }
-            if (!entropy.insufficient_data)
-                master.last_good_iMCU_row = imcu_row;
-            const bool decoded = (*entropy.decode_mcu)(cinfo, kept.mcu) != FALSE;
-            for (int b = 0; unneeded; ++b, unneeded >>= 1) {
-                if (unneeded & 1U)
-                    KeepUnneeded(*owner[b], index[b], kind, kept.scratch[b]);
-            }
-            if (!decoded) {
-                coef.MCU_vert_offset = yoffset;
-                coef.MCU_ctr = mcu_column;
-                return false;
-            }
-        }
-        coef.MCU_ctr = 0;
-    }
-    return true;
-}
-
-// The multi-scan coefficient controller's consume_data (jdcoefct.c) for KeptCoefficients: one iMCU row of the
-// scan, MCU by MCU with the same bookkeeping, each needed block decoded into its kept block and every other one
-// into a scratch block.
-int ConsumeKept(j_decompress_ptr cinfo) {
-    KeptCoefficients& kept = *static_cast<State*>(cinfo->client_data)->kept;
-    if (!(cinfo->comps_in_scan == 1 ? ConsumeKeptOfOneComponent(cinfo, kept) : ConsumeKeptInterleaved(cinfo, kept)))
-        return JPEG_SUSPENDED;
-    if (++cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
-        StartImcuRow(cinfo);
-        return JPEG_ROW_COMPLETED;
-    }
-    (*reinterpret_cast<InputController*>(cinfo->inputctl)->finish_input_pass)(cinfo);
-    return JPEG_SCAN_COMPLETED;
-}
-
-// The multi-scan controller's decompress_data (jdcoefct.c) for KeptCoefficients: the kept blocks of the output
-// iMCU row through the library's inverse DCT, the others filled grey where the library's rows need defined samples.
-int DecompressKept(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
-    State& all = *static_cast<State*>(cinfo->client_data);
-    const KeptCoefficients& kept = *all.kept;
-    const auto& master = *reinterpret_cast<const DecompressMaster*>(cinfo->master);
-    while (cinfo->input_scan_number < cinfo->output_scan_number ||
-           (cinfo->input_scan_number == cinfo->output_scan_number && cinfo->input_iMCU_row <= cinfo->output_iMCU_row)) {
-        if ((*reinterpret_cast<InputController*>(cinfo->inputctl)->consume_input)(cinfo) == JPEG_SUSPENDED)
-            return JPEG_SUSPENDED;
-    }
-    const JDIMENSION last_imcu_row = cinfo->total_iMCU_rows - 1;
-    for (int ci = 0; ci < cinfo->num_components; ++ci) {
-        jpeg_component_info* const info = cinfo->comp_info + ci;
-        if (!info->component_needed)
-            continue;
-        const KeptComponent& component = kept.component[ci];
-        const int v = info->v_samp_factor;
-        int block_rows = v;
-        if (cinfo->output_iMCU_row == last_imcu_row) {
-            block_rows = static_cast<int>(info->height_in_blocks % static_cast<JDIMENSION>(v));
-            if (block_rows == 0)
-                block_rows = v;
-        }
-        const InverseDct inverse_dct = all.component[ci].library;
-        JSAMPARRAY output = output_buf[ci];
-        for (int r = 0; r < block_rows; ++r, output += DCTSIZE) {
-            const std::int32_t row_slot =
-                component.row_slot[cinfo->output_iMCU_row * static_cast<JDIMENSION>(v) + static_cast<JDIMENSION>(r)];
-            const JDIMENSION first = master.first_MCU_col[ci];
-            for (JDIMENSION column = first; column <= master.last_MCU_col[ci]; ++column) {
-                const JDIMENSION output_column = (column - first) * DCTSIZE;
-                const std::int32_t column_slot = component.column_slot[column];
-                if (row_slot < 0 || column_slot < 0) {
-                    if (all.fill_skipped)
-                        FillGrey(output, output_column);
-                    continue;
-                }
-                JCOEF* const block = component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                                    static_cast<std::size_t>(column_slot)];
-                const int flat = all.flat_blocks ? FlatSample(block, *info->quant_table) : -1;
-                if (flat >= 0)
-                    Fill(output, output_column, flat);
-                else
-                    inverse_dct(cinfo, info, block, output, output_column);
-            }
-        }
-    }
-    if (++cinfo->output_iMCU_row < cinfo->total_iMCU_rows)
-        return JPEG_ROW_COMPLETED;
-    return JPEG_SCAN_COMPLETED;
-}
-
-// For the library's block smoothing, which reads the DC coefficients of the blocks around each one: its own buffer
-// filled with the kept blocks and every other block's DC coefficient (its other coefficients only reach its own
-// pixels, which are never transformed).
-void FillLibraryBuffer(j_decompress_ptr cinfo, const KeptCoefficients& kept) {
-    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
-    const auto& coef = *reinterpret_cast<const CoefficientController*>(cinfo->coef);
-    for (int ci = 0; ci < cinfo->num_components; ++ci) {
-        const KeptComponent& component = kept.component[ci];
-        for (JDIMENSION row = 0; row < component.rows; ++row) {
-            // Written in order from the first row, each row of the pre-zeroed buffer comes zeroed.
-            JBLOCKROW blocks = (*cinfo->mem->access_virt_barray)(common, coef.coef_arrays[ci], row, 1, TRUE)[0];
-            const std::int32_t row_slot = component.row_slot[row];
-            for (JDIMENSION column = 0; column < component.columns; ++column) {
-                const std::int32_t column_slot = component.column_slot[column];
-                if (row_slot >= 0 && column_slot >= 0)
-                    std::memcpy(blocks[column],
-                                component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                               static_cast<std::size_t>(column_slot)],
-                                sizeof(JBLOCK));
-                else
-                    blocks[column][0] = component.dc[static_cast<std::size_t>(row) * component.columns + column];
-            }
-        }
-    }
-}
-
-// The slots of a component axis of blocks (the first flagged of the needed map's length, the rest not needed),
-// and how many are needed.
-JDIMENSION SlotAxis(std::int32_t* slot, JDIMENSION length, const unsigned char* needed, JDIMENSION flagged) {
-    JDIMENSION count = 0;
-    for (JDIMENSION i = 0; i < length; ++i)
-        slot[i] = i < flagged && needed[i] ? static_cast<std::int32_t>(count++) : -1;
-    return count;
-}
-
-// KeptCoefficients for the blocks state's maps need, allocated in the image pool and zeroed; null where keeping
-// them saves too little of the library's buffer to be worth it (or would need too much address space beside it).
-KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state) {
-    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
-    auto* kept =
-        static_cast<KeptCoefficients*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(KeptCoefficients)));
-    std::uint64_t library_bytes = 0;
-    std::uint64_t kept_bytes = 0;
-    JDIMENSION kept_rows[MAX_COMPONENTS];
-    for (int ci = 0; ci < cinfo->num_components; ++ci) {
-        const jpeg_component_info& info = cinfo->comp_info[ci];
-        KeptComponent& component = kept->component[ci];
-        const auto h = static_cast<JDIMENSION>(info.h_samp_factor);
-        const auto v = static_cast<JDIMENSION>(info.v_samp_factor);
-        component.columns = (info.width_in_blocks + h - 1) / h * h;
-        component.rows = (info.height_in_blocks + v - 1) / v * v;
-        component.column_slot = static_cast<std::int32_t*>(
-            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(std::int32_t) * component.columns));
-        component.row_slot = static_cast<std::int32_t*>(
-            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(std::int32_t) * component.rows));
-        const ComponentState& maps = state.component[ci];
-        component.kept_columns =
-            SlotAxis(component.column_slot, component.columns, maps.column_needed, maps.block_columns);
-        kept_rows[ci] = SlotAxis(component.row_slot, component.rows, maps.row_needed, maps.block_rows);
-        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
-        library_bytes += blocks * sizeof(JBLOCK);
-        kept_bytes += std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK) +
-                      blocks * (sizeof(std::uint64_t) + sizeof(JCOEF));
-    }
-    constexpr std::uint64_t kMostBesideOn32Bits = std::uint64_t{512} << 20;
-    if (kept_bytes * 4 > library_bytes * 3 || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
-        return nullptr;
-    // One allocation for every piece, each on a 64-byte boundary, its fresh pages on large ones where allowed.
-    const auto aligned = [](std::uint64_t bytes) { return (bytes + 63) / 64 * 64; };
-    std::uint64_t total = aligned(std::uint64_t{D_MAX_BLOCKS_IN_MCU} * sizeof(JBLOCK)) + 64;
-    for (int ci = 0; ci < cinfo->num_components; ++ci) {
-        const KeptComponent& component = kept->component[ci];
-        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
-        total += aligned(std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK)) +
-                 aligned(blocks * sizeof(std::uint64_t)) + aligned(blocks * sizeof(JCOEF));
-    }
-    auto* memory =
-        static_cast<unsigned char*>((*cinfo->mem->alloc_large)(common, JPOOL_IMAGE, static_cast<std::size_t>(total)));
-    coefficient_memory::AdviseLargePages(memory, total);
-    std::memset(memory, 0, static_cast<std::size_t>(total));
-    unsigned char* next = memory + (64 - reinterpret_cast<std::uintptr_t>(memory) % 64) % 64;
-    const auto take = [&](std::uint64_t bytes) {
-        unsigned char* piece = next;
-        next += aligned(bytes);
-        return piece;
-    };
-    for (int ci = 0; ci < cinfo->num_components; ++ci) {
-        KeptComponent& component = kept->component[ci];
-        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
-        component.kept =
-            reinterpret_cast<JBLOCKROW>(take(std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK)));
-        component.nonzero = reinterpret_cast<std::uint64_t*>(take(blocks * sizeof(std::uint64_t)));
-        component.dc = reinterpret_cast<JCOEF*>(take(blocks * sizeof(JCOEF)));
-    }
-    kept->scratch = reinterpret_cast<JBLOCKROW>(take(std::uint64_t{D_MAX_BLOCKS_IN_MCU} * sizeof(JBLOCK)));
-    return kept;
-}
-
 }  // namespace
 
 void Sampling::CopyLine(std::int32_t from, std::int32_t to) const {
@@ -1255,22 +675,14 @@ bool RequestBufferedScans(j_decompress_ptr cinfo) {
 }
 
 bool ReadAllScans(j_decompress_ptr cinfo, const Sampling& sampling) {
-    // The first scan's input pass has begun, with the controller's consume_data as the input's: both become
-    // ConsumeKept, and each later scan's input pass takes it from the controller again.
-    auto* coef = reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto* input = reinterpret_cast<InputController*>(cinfo->inputctl);
+    // The first scan's input pass has begun, with the controller's consume_data as the input's.
+    const auto* coef = reinterpret_cast<const CoefficientController*>(cinfo->coef);
+    const auto* input = reinterpret_cast<const InputController*>(cinfo->inputctl);
     if (coef && input && coef->coef_arrays && coef->consume_data && input->consume_input == coef->consume_data &&
         cinfo->input_iMCU_row == 0 && coef->MCU_ctr == 0 && coef->MCU_vert_offset == 0 &&
         cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN && cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU) {
-        State* state = NewState(cinfo, sampling);
-        if (state)
-            state->kept = NewKeptCoefficients(cinfo, *state);
-        if (state && state->kept) {
-            state->kept->library_input = coef->consume_data;
-            state->kept->plain_output = coef->decompress_data;
-            coef->consume_data = ConsumeKept;
-            input->consume_input = ConsumeKept;
-        }
+        if (State* state = NewState(cinfo, sampling))
+            KeepNeededBlocks(cinfo, *state);
     }
     // As jpeg_start_decompress reads the scans of a file outside the buffered-image mode.
     for (;;) {
@@ -1285,18 +697,7 @@ bool ReadAllScans(j_decompress_ptr cinfo, const Sampling& sampling) {
     return jpeg_start_output(cinfo, cinfo->input_scan_number) != FALSE;
 }
 
-namespace {
-
-// Hands the blocks ReadAllScans kept back to the library, in its own buffer, for an output pass that reads them
-// there.
-void GiveBackKept(j_decompress_ptr cinfo, State& state) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    FillLibraryBuffer(cinfo, *state.kept);
-    coef.consume_data = state.kept->library_input;
-    state.kept = nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     // ReadAllScans may have made the state already.
@@ -1314,20 +715,9 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         }
         state->component[ci].library = module->inverse_dct[ci];
     }
+    if (state->kept && TransformKeptBlocks(cinfo, *state))
+        return BlockSkipping::KeptBlocks;
     auto* coef = reinterpret_cast<CoefficientController*>(cinfo->coef);
-    if (state->kept) {
-        // The library picks its block smoothing as the output pass starts, for a file whose scans leave some
-        // coefficients unknown; that reads the blocks around each one, so it gets its own buffer back.
-        if (coef->decompress_data == state->kept->plain_output) {
-            // The accurate integer inverse DCT is the one whose flat blocks FlatSample makes.
-            state->flat_blocks = cinfo->dct_method == JDCT_ISLOW;
-            for (int ci = 0; ci < cinfo->num_components; ++ci)
-                state->flat_blocks = state->flat_blocks && cinfo->comp_info[ci].quant_table;
-            coef->decompress_data = DecompressKept;
-            return BlockSkipping::KeptBlocks;
-        }
-        GiveBackKept(cinfo, *state);
-    }
 
     // A single-scan file is decoded an iMCU row at a time as rows are read, through the one-pass controller (no
     // coefficient buffer); that controller is replaced. Its place in the iMCU row must be the start of one, and the

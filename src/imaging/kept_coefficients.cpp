@@ -1,0 +1,453 @@
+// The coefficients of a file of several scans kept whole only for the blocks the sampling needs.
+//
+// The library's own coefficient controller keeps every block of the picture until the last scan is read (55 MB
+// for a 3840 x 2400 4:4:4 photo), and writing and rereading that buffer is much of what such a load costs,
+// faults of its fresh pages first. Here its consume_data is replaced by one that does the same, MCU for MCU and
+// with the same bookkeeping (jdcoefct.c), except that a block no sampled pixel needs is decoded into a scratch
+// block, of which all that is kept is what later scans and the library's block smoothing read: which of its
+// coefficients are nonzero (a refinement scan reads a correction bit for each of those, and a new coefficient's
+// place among the others) and its DC coefficient. The library's own Huffman decoders do the decoding, so they meet
+// every bit as they would. Its decompress_data is replaced too, by one that transforms the kept blocks the
+// sampling needs; where the library chooses its block smoothing instead (a file whose scans leave coefficients
+// unknown), the kept blocks and the others' DC coefficients go back into its own buffer.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "imaging/coefficient_memory.h"
+#include "imaging/sampled_decode_internal.h"
+
+namespace sampled_decode {
+namespace internal {
+
+struct KeptComponent {
+    JDIMENSION columns;  // the blocks across and down of the library's buffer (the picture's, to whole MCUs)
+    JDIMENSION rows;
+    std::int32_t* column_slot;  // of each block column, its place among the needed ones; -1 where not needed
+    std::int32_t* row_slot;     // likewise of each block row
+    JDIMENSION kept_columns;    // the needed block columns
+    JBLOCKROW kept;             // the needed blocks, a row of kept_columns for each needed block row
+    std::uint64_t* nonzero;     // of every other block (row by row, columns each): bit k for coefficient k nonzero
+    JCOEF* dc;                  // and its DC coefficient
+};
+
+struct KeptCoefficients {
+    KeptComponent component[MAX_COMPONENTS];
+    JBLOCKROW scratch;                                  // D_MAX_BLOCKS_IN_MCU blocks, zero between MCUs
+    JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];                 // the blocks the entropy decoder is given
+    int (*library_input)(j_decompress_ptr);             // the controller's own consume_data
+    int (*plain_output)(j_decompress_ptr, JSAMPIMAGE);  // and its decompress_data when it does no smoothing
+};
+
+namespace {
+
+// Bit k set for each nonzero coefficient k of block.
+inline std::uint64_t NonzeroCoefficients(const JCOEF* block) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < DCTSIZE2; k += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k + 8));
+        // Saturated, a nonzero coefficient stays a nonzero byte.
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(low, high), zero)));
+        bits |= static_cast<std::uint64_t>(~zeros & 0xFFFFu) << k;
+    }
+#else
+    for (int k = 0; k < DCTSIZE2; ++k)
+        bits |= static_cast<std::uint64_t>(block[k] != 0) << k;
+#endif
+    return bits;
+}
+
+// Zeroes a block with plain stores (a memset of this size may become a string instruction, slow to start).
+inline void ZeroBlock(JCOEF* block) {
+#if defined(__SSE2__)
+    // Written out, as the compiler makes a loop of them a memset again.
+    const __m128i zero = _mm_setzero_si128();
+    auto* const at = reinterpret_cast<__m128i*>(block);
+    _mm_storeu_si128(at, zero);
+    _mm_storeu_si128(at + 1, zero);
+    _mm_storeu_si128(at + 2, zero);
+    _mm_storeu_si128(at + 3, zero);
+    _mm_storeu_si128(at + 4, zero);
+    _mm_storeu_si128(at + 5, zero);
+    _mm_storeu_si128(at + 6, zero);
+    _mm_storeu_si128(at + 7, zero);
+#else
+    std::memset(block, 0, sizeof(JBLOCK));
+#endif
+}
+
+// What a scan reads of a block it is not given whole, and leaves in it.
+struct ScanKind {
+    bool dc;        // it decodes DC coefficients (all but the progressive AC scans)
+    bool ac;        // it decodes AC coefficients
+    bool refining;  // a progressive AC refinement, which reads which coefficients are nonzero already
+};
+
+inline ScanKind KindOfScan(j_decompress_ptr cinfo) {
+    return {cinfo->Ss == 0, cinfo->Se > 0, cinfo->progressive_mode && cinfo->Ss > 0 && cinfo->Ah > 0};
+}
+
+// Sets scratch up as the unneeded block at index of component stands after the scans before.
+inline void LoadUnneeded(const KeptComponent& component, std::size_t index, ScanKind kind, JCOEF* scratch) {
+    if (kind.dc)
+        scratch[0] = component.dc[index];
+    if (kind.refining) {
+        // A nonzero coefficient's value matters only to the block's own pixels, which nothing reads.
+        for (std::uint64_t bits = component.nonzero[index] & ~std::uint64_t{1}; bits; bits &= bits - 1)
+            scratch[__builtin_ctzll(bits)] = 1;
+    }
+}
+
+// Keeps what the scan left in scratch of the unneeded block at index, and zeroes scratch again.
+inline void KeepUnneeded(KeptComponent& component, std::size_t index, ScanKind kind, JCOEF* scratch) {
+    if (kind.dc)
+        component.dc[index] = scratch[0];
+    if (kind.ac) {
+        component.nonzero[index] |= NonzeroCoefficients(scratch) & ~std::uint64_t{1};
+        ZeroBlock(scratch);
+    } else {
+        scratch[0] = 0;
+    }
+}
+
+// The unneeded blocks of a scan of one component, decoded by turns into two scratch blocks: what a block left is
+// kept only when its scratch block is next used, so that it is read long after the decoder's narrow stores to it
+// (read at once, wide, it would wait for them).
+class AlternateScratch {
+  public:
+    AlternateScratch(KeptComponent& component, ScanKind kind, JBLOCKROW scratch)
+        : component_(component), kind_(kind), scratch_(scratch) {}
+    AlternateScratch(const AlternateScratch&) = delete;
+    AlternateScratch& operator=(const AlternateScratch&) = delete;
+    ~AlternateScratch() {
+        for (int turn = 0; turn < 2; ++turn)
+            Keep(turn);
+    }
+    // Scratch block for the unneeded block at index, set up as that block stands.
+    JBLOCKROW Take(std::size_t index) {
+        turn_ ^= 1;
+        Keep(turn_);
+        pending_[turn_] = index;
+        LoadUnneeded(component_, index, kind_, scratch_[turn_]);
+        return scratch_ + turn_;
+    }
+
+  private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    void Keep(int turn) {
+        if (pending_[turn] != kNone)
+            KeepUnneeded(component_, pending_[turn], kind_, scratch_[turn]);
+        pending_[turn] = kNone;
+    }
+    KeptComponent& component_;
+    const ScanKind kind_;
+    JBLOCKROW scratch_;
+    std::size_t pending_[2] = {kNone, kNone};
+    int turn_ = 0;
+};
+
+// ConsumeKept for a scan of one component, whose MCU is one block.
+bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
+    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
+    const jpeg_component_info& info = *cinfo->cur_comp_info[0];
+    KeptComponent& component = kept.component[info.component_index];
+    AlternateScratch scratch(component, KindOfScan(cinfo), kept.scratch);
+    const JDIMENSION imcu_row = cinfo->input_iMCU_row;
+    const auto decode_mcu = entropy.decode_mcu;
+    for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
+        const JDIMENSION row =
+            imcu_row * static_cast<JDIMENSION>(info.v_samp_factor) + static_cast<JDIMENSION>(yoffset);
+        const std::int32_t row_slot = component.row_slot[row];
+        JBLOCKROW const kept_row =
+            row_slot >= 0 ? component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns : nullptr;
+        const std::size_t first_index = static_cast<std::size_t>(row) * component.columns;
+        for (JDIMENSION column = coef.MCU_ctr; column < cinfo->MCUs_per_row; ++column) {
+            const std::int32_t column_slot = component.column_slot[column];
+            JBLOCKROW block =
+                kept_row && column_slot >= 0 ? kept_row + column_slot : scratch.Take(first_index + column);
+            if (!entropy.insufficient_data)
+                master.last_good_iMCU_row = imcu_row;
+            if (!(*decode_mcu)(cinfo, &block)) {
+                coef.MCU_vert_offset = yoffset;
+                coef.MCU_ctr = column;
+                return false;
+            }
+        }
+        coef.MCU_ctr = 0;
+    }
+    return true;
+}
+
+// ConsumeKept for an interleaved scan.
+bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
+    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
+    const ScanKind kind = KindOfScan(cinfo);
+    const JDIMENSION imcu_row = cinfo->input_iMCU_row;
+    for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
+        for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {
+            // The MCU's blocks as the library lists them: component by component of the scan, each one's
+            // MCU_height rows of MCU_width blocks; the unneeded ones (bit n for block n) in scratch block n.
+            unsigned unneeded = 0;
+            std::size_t index[D_MAX_BLOCKS_IN_MCU];
+            KeptComponent* owner[D_MAX_BLOCKS_IN_MCU];
+            int n = 0;
+            for (int ci = 0; ci < cinfo->comps_in_scan; ++ci) {
+                const jpeg_component_info& info = *cinfo->cur_comp_info[ci];
+                KeptComponent& component = kept.component[info.component_index];
+                for (int y = 0; y < info.MCU_height; ++y) {
+                    const JDIMENSION row =
+                        imcu_row * static_cast<JDIMENSION>(info.v_samp_factor) + static_cast<JDIMENSION>(yoffset + y);
+                    const std::int32_t row_slot = component.row_slot[row];
+                    for (int x = 0; x < info.MCU_width; ++x, ++n) {
+                        const JDIMENSION column =
+                            mcu_column * static_cast<JDIMENSION>(info.MCU_width) + static_cast<JDIMENSION>(x);
+                        const std::int32_t column_slot = component.column_slot[column];
+                        if (row_slot >= 0 && column_slot >= 0) {
+                            kept.mcu[n] = component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns +
+                                          static_cast<std::size_t>(column_slot);
+                            continue;
+                        }
+                        index[n] = static_cast<std::size_t>(row) * component.columns + column;
+                        owner[n] = &component;
+                        unneeded |= 1U << n;
+                        LoadUnneeded(component, index[n], kind, kept.scratch[n]);
+                        kept.mcu[n] = kept.scratch + n;
+                    }
+                }
+            }
+            if (!entropy.insufficient_data)
+                master.last_good_iMCU_row = imcu_row;
+            const bool decoded = (*entropy.decode_mcu)(cinfo, kept.mcu) != FALSE;
+            for (int b = 0; unneeded; ++b, unneeded >>= 1) {
+                if (unneeded & 1U)
+                    KeepUnneeded(*owner[b], index[b], kind, kept.scratch[b]);
+            }
+            if (!decoded) {
+                coef.MCU_vert_offset = yoffset;
+                coef.MCU_ctr = mcu_column;
+                return false;
+            }
+        }
+        coef.MCU_ctr = 0;
+    }
+    return true;
+}
+
+// The multi-scan coefficient controller's consume_data (jdcoefct.c) for KeptCoefficients: one iMCU row of the
+// scan, MCU by MCU with the same bookkeeping, each needed block decoded into its kept block and every other one
+// into a scratch block.
+int ConsumeKept(j_decompress_ptr cinfo) {
+    KeptCoefficients& kept = *static_cast<State*>(cinfo->client_data)->kept;
+    if (!(cinfo->comps_in_scan == 1 ? ConsumeKeptOfOneComponent(cinfo, kept) : ConsumeKeptInterleaved(cinfo, kept)))
+        return JPEG_SUSPENDED;
+    if (++cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
+        StartImcuRow(cinfo);
+        return JPEG_ROW_COMPLETED;
+    }
+    (*reinterpret_cast<InputController*>(cinfo->inputctl)->finish_input_pass)(cinfo);
+    return JPEG_SCAN_COMPLETED;
+}
+
+// The multi-scan controller's decompress_data (jdcoefct.c) for KeptCoefficients: the kept blocks of the output
+// iMCU row through the library's inverse DCT, the others filled grey where the library's rows need defined samples.
+int DecompressKept(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
+    State& all = *static_cast<State*>(cinfo->client_data);
+    const KeptCoefficients& kept = *all.kept;
+    const auto& master = *reinterpret_cast<const DecompressMaster*>(cinfo->master);
+    while (cinfo->input_scan_number < cinfo->output_scan_number ||
+           (cinfo->input_scan_number == cinfo->output_scan_number && cinfo->input_iMCU_row <= cinfo->output_iMCU_row)) {
+        if ((*reinterpret_cast<InputController*>(cinfo->inputctl)->consume_input)(cinfo) == JPEG_SUSPENDED)
+            return JPEG_SUSPENDED;
+    }
+    const JDIMENSION last_imcu_row = cinfo->total_iMCU_rows - 1;
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        jpeg_component_info* const info = cinfo->comp_info + ci;
+        if (!info->component_needed)
+            continue;
+        const KeptComponent& component = kept.component[ci];
+        const int v = info->v_samp_factor;
+        int block_rows = v;
+        if (cinfo->output_iMCU_row == last_imcu_row) {
+            block_rows = static_cast<int>(info->height_in_blocks % static_cast<JDIMENSION>(v));
+            if (block_rows == 0)
+                block_rows = v;
+        }
+        const InverseDct inverse_dct = all.component[ci].library;
+        JSAMPARRAY output = output_buf[ci];
+        for (int r = 0; r < block_rows; ++r, output += DCTSIZE) {
+            const std::int32_t row_slot =
+                component.row_slot[cinfo->output_iMCU_row * static_cast<JDIMENSION>(v) + static_cast<JDIMENSION>(r)];
+            const JDIMENSION first = master.first_MCU_col[ci];
+            for (JDIMENSION column = first; column <= master.last_MCU_col[ci]; ++column) {
+                const JDIMENSION output_column = (column - first) * DCTSIZE;
+                const std::int32_t column_slot = component.column_slot[column];
+                if (row_slot < 0 || column_slot < 0) {
+                    if (all.fill_skipped)
+                        FillGrey(output, output_column);
+                    continue;
+                }
+                JCOEF* const block = component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
+                                                    static_cast<std::size_t>(column_slot)];
+                const int flat = all.flat_blocks ? FlatSample(block, *info->quant_table) : -1;
+                if (flat >= 0)
+                    Fill(output, output_column, flat);
+                else
+                    inverse_dct(cinfo, info, block, output, output_column);
+            }
+        }
+    }
+    if (++cinfo->output_iMCU_row < cinfo->total_iMCU_rows)
+        return JPEG_ROW_COMPLETED;
+    return JPEG_SCAN_COMPLETED;
+}
+
+// For the library's block smoothing, which reads the DC coefficients of the blocks around each one: its own buffer
+// filled with the kept blocks and every other block's DC coefficient (its other coefficients only reach its own
+// pixels, which are never transformed).
+void FillLibraryBuffer(j_decompress_ptr cinfo, const KeptCoefficients& kept) {
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    const auto& coef = *reinterpret_cast<const CoefficientController*>(cinfo->coef);
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const KeptComponent& component = kept.component[ci];
+        for (JDIMENSION row = 0; row < component.rows; ++row) {
+            // Written in order from the first row, each row of the pre-zeroed buffer comes zeroed.
+            JBLOCKROW blocks = (*cinfo->mem->access_virt_barray)(common, coef.coef_arrays[ci], row, 1, TRUE)[0];
+            const std::int32_t row_slot = component.row_slot[row];
+            for (JDIMENSION column = 0; column < component.columns; ++column) {
+                const std::int32_t column_slot = component.column_slot[column];
+                if (row_slot >= 0 && column_slot >= 0)
+                    std::memcpy(blocks[column],
+                                component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
+                                               static_cast<std::size_t>(column_slot)],
+                                sizeof(JBLOCK));
+                else
+                    blocks[column][0] = component.dc[static_cast<std::size_t>(row) * component.columns + column];
+            }
+        }
+    }
+}
+
+// The slots of a component axis of blocks (the first flagged of the needed map's length, the rest not needed),
+// and how many are needed.
+JDIMENSION SlotAxis(std::int32_t* slot, JDIMENSION length, const unsigned char* needed, JDIMENSION flagged) {
+    JDIMENSION count = 0;
+    for (JDIMENSION i = 0; i < length; ++i)
+        slot[i] = i < flagged && needed[i] ? static_cast<std::int32_t>(count++) : -1;
+    return count;
+}
+
+// KeptCoefficients for the blocks state's maps need, allocated in the image pool and zeroed; null where keeping
+// them saves too little of the library's buffer to be worth it (or would need too much address space beside it).
+KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state) {
+    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    auto* kept =
+        static_cast<KeptCoefficients*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(KeptCoefficients)));
+    std::uint64_t library_bytes = 0;
+    std::uint64_t kept_bytes = 0;
+    JDIMENSION kept_rows[MAX_COMPONENTS];
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const jpeg_component_info& info = cinfo->comp_info[ci];
+        KeptComponent& component = kept->component[ci];
+        const auto h = static_cast<JDIMENSION>(info.h_samp_factor);
+        const auto v = static_cast<JDIMENSION>(info.v_samp_factor);
+        component.columns = (info.width_in_blocks + h - 1) / h * h;
+        component.rows = (info.height_in_blocks + v - 1) / v * v;
+        component.column_slot = static_cast<std::int32_t*>(
+            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(std::int32_t) * component.columns));
+        component.row_slot = static_cast<std::int32_t*>(
+            (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(std::int32_t) * component.rows));
+        const ComponentState& maps = state.component[ci];
+        component.kept_columns =
+            SlotAxis(component.column_slot, component.columns, maps.column_needed, maps.block_columns);
+        kept_rows[ci] = SlotAxis(component.row_slot, component.rows, maps.row_needed, maps.block_rows);
+        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
+        library_bytes += blocks * sizeof(JBLOCK);
+        kept_bytes += std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK) +
+                      blocks * (sizeof(std::uint64_t) + sizeof(JCOEF));
+    }
+    constexpr std::uint64_t kMostBesideOn32Bits = std::uint64_t{512} << 20;
+    if (kept_bytes * 4 > library_bytes * 3 || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
+        return nullptr;
+    // One allocation for every piece, each on a 64-byte boundary, its fresh pages on large ones where allowed.
+    const auto aligned = [](std::uint64_t bytes) { return (bytes + 63) / 64 * 64; };
+    std::uint64_t total = aligned(std::uint64_t{D_MAX_BLOCKS_IN_MCU} * sizeof(JBLOCK)) + 64;
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const KeptComponent& component = kept->component[ci];
+        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
+        total += aligned(std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK)) +
+                 aligned(blocks * sizeof(std::uint64_t)) + aligned(blocks * sizeof(JCOEF));
+    }
+    auto* memory =
+        static_cast<unsigned char*>((*cinfo->mem->alloc_large)(common, JPOOL_IMAGE, static_cast<std::size_t>(total)));
+    coefficient_memory::AdviseLargePages(memory, total);
+    std::memset(memory, 0, static_cast<std::size_t>(total));
+    unsigned char* next = memory + (64 - reinterpret_cast<std::uintptr_t>(memory) % 64) % 64;
+    const auto take = [&](std::uint64_t bytes) {
+        unsigned char* piece = next;
+        next += aligned(bytes);
+        return piece;
+    };
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        KeptComponent& component = kept->component[ci];
+        const std::uint64_t blocks = std::uint64_t{component.columns} * component.rows;
+        component.kept =
+            reinterpret_cast<JBLOCKROW>(take(std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK)));
+        component.nonzero = reinterpret_cast<std::uint64_t*>(take(blocks * sizeof(std::uint64_t)));
+        component.dc = reinterpret_cast<JCOEF*>(take(blocks * sizeof(JCOEF)));
+    }
+    kept->scratch = reinterpret_cast<JBLOCKROW>(take(std::uint64_t{D_MAX_BLOCKS_IN_MCU} * sizeof(JBLOCK)));
+    return kept;
+}
+
+}  // namespace
+
+bool KeepNeededBlocks(j_decompress_ptr cinfo, State& state) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& input = *reinterpret_cast<InputController*>(cinfo->inputctl);
+    state.kept = NewKeptCoefficients(cinfo, state);
+    if (!state.kept)
+        return false;
+    // The first scan's input pass has begun, with the controller's consume_data as the input's: both become
+    // ConsumeKept, and each later scan's input pass takes it from the controller again.
+    state.kept->library_input = coef.consume_data;
+    state.kept->plain_output = coef.decompress_data;
+    coef.consume_data = ConsumeKept;
+    input.consume_input = ConsumeKept;
+    return true;
+}
+
+bool TransformKeptBlocks(j_decompress_ptr cinfo, State& state) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    // The library picks its block smoothing as the output pass starts.
+    if (coef.decompress_data != state.kept->plain_output) {
+        GiveBackKept(cinfo, state);
+        return false;
+    }
+    // The accurate integer inverse DCT is the one whose flat blocks FlatSample makes.
+    state.flat_blocks = cinfo->dct_method == JDCT_ISLOW;
+    for (int ci = 0; ci < cinfo->num_components; ++ci)
+        state.flat_blocks = state.flat_blocks && cinfo->comp_info[ci].quant_table;
+    coef.decompress_data = DecompressKept;
+    return true;
+}
+
+void GiveBackKept(j_decompress_ptr cinfo, State& state) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    FillLibraryBuffer(cinfo, *state.kept);
+    coef.consume_data = state.kept->library_input;
+    state.kept = nullptr;
+}
+
+}  // namespace internal
+}  // namespace sampled_decode

@@ -1,0 +1,220 @@
+// What the streaming load's hooks into the JPEG library share: the library's internal structs they reach, as
+// mirrored from its headers, and the hooks' own state, kept in the decoder's image pool and client_data.
+//
+// The library's modules (jpegint.h, jdcoefct.h, jdhuff.h), which not every installation carries, are mirrored
+// here, and used only on the library layouts they were written from (kKnownLayout, kKnownDecoderLayout);
+// anywhere else the hooks are not taken and the decode does every block. sampled_decode_test fails when the
+// library this build links is not one the hooks take, so a new layout cannot quietly cost the saving.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "imaging/huffman_decode.h"
+
+namespace sampled_decode {
+namespace internal {
+
+// libjpeg-turbo 2.x with the libjpeg 6b interface: the layout below is the one of its jpegint.h.
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && \
+    LIBJPEG_TURBO_VERSION_NUMBER < 3000000 && JPEG_LIB_VERSION == 62
+constexpr bool kKnownLayout = true;
+#else
+constexpr bool kKnownLayout = false;
+#endif
+// libjpeg-turbo 2.1.x: the coefficient controller, master, entropy decoder and input controller below are the ones
+// of its jpegint.h and jdcoefct.h (the master's last_good_iMCU_row came with 2.1).
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2001000 && \
+    LIBJPEG_TURBO_VERSION_NUMBER < 2002000 && JPEG_LIB_VERSION == 62
+constexpr bool kKnownDecoderLayout = true;
+#else
+constexpr bool kKnownDecoderLayout = false;
+#endif
+
+using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+
+// struct jpeg_inverse_dct as the library defines it.
+struct InverseDctModule {
+    void (*start_pass)(j_decompress_ptr);
+    InverseDct inverse_dct[MAX_COMPONENTS];
+};
+
+// struct jpeg_d_coef_controller, and the first fields of the one-pass controller that holds it (jdcoefct.h):
+// where the input side stands in the iMCU row being decoded.
+struct CoefficientController {
+    void (*start_input_pass)(j_decompress_ptr);
+    int (*consume_data)(j_decompress_ptr);
+    void (*start_output_pass)(j_decompress_ptr);
+    int (*decompress_data)(j_decompress_ptr, JSAMPIMAGE);
+    jvirt_barray_ptr* coef_arrays;
+    JDIMENSION MCU_ctr;         // the MCUs done of the MCU row
+    int MCU_vert_offset;        // the MCU rows done of the iMCU row
+    int MCU_rows_per_iMCU_row;  // the MCU rows of this iMCU row
+};
+
+// struct jpeg_decomp_master.
+struct DecompressMaster {
+    void (*prepare_for_output_pass)(j_decompress_ptr);
+    void (*finish_output_pass)(j_decompress_ptr);
+    boolean is_dummy_pass;
+    JDIMENSION first_iMCU_col;
+    JDIMENSION last_iMCU_col;
+    JDIMENSION first_MCU_col[MAX_COMPONENTS];
+    JDIMENSION last_MCU_col[MAX_COMPONENTS];
+    boolean jinit_upsampler_no_alloc;
+    JDIMENSION last_good_iMCU_row;
+};
+
+// struct jpeg_entropy_decoder. decode_mcu stores the coefficients of the MCU's blocks into the (zeroed) blocks
+// it is given, or only reads past them given none.
+struct EntropyDecoder {
+    void (*start_pass)(j_decompress_ptr);
+    boolean (*decode_mcu)(j_decompress_ptr, JBLOCKROW*);
+    boolean insufficient_data;
+};
+
+// The first fields of the sequential Huffman decoder (huff_entropy_decoder of jdhuff.c): the bit buffer and DC
+// predictions at the start of the next MCU, and the MCUs left before the next restart marker.
+#if defined(__x86_64__) && defined(__ILP32__)
+using BitBuffer = unsigned long long;
+#elif SIZE_MAX > 0xFFFFFFFFu
+using BitBuffer = std::size_t;
+#else
+using BitBuffer = unsigned long;
+#endif
+struct BitReaderState {  // bitread_perm_state of jdhuff.h, padded as a struct of its own
+    BitBuffer get_buffer;
+    int bits_left;
+};
+struct HuffmanDecoder {
+    EntropyDecoder pub;
+    BitReaderState bitstate;
+    int last_dc_val[MAX_COMPS_IN_SCAN];
+    unsigned int restarts_to_go;
+};
+
+// struct jpeg_input_controller.
+struct InputController {
+    int (*consume_input)(j_decompress_ptr);
+    void (*reset_input_controller)(j_decompress_ptr);
+    void (*start_input_pass)(j_decompress_ptr);
+    void (*finish_input_pass)(j_decompress_ptr);
+    boolean has_multiple_scans;
+    boolean eoi_reached;
+};
+
+struct KeptCoefficients;
+
+constexpr JDIMENSION kNoRow = ~JDIMENSION{0};
+
+struct ComponentState {
+    InverseDct library;         // the library's own method for this component
+    JSAMPARRAY block_row_zero;  // the output rows of block row 0 of the iMCU row being transformed
+    JDIMENSION imcu_row;        // that iMCU row, kNoRow before the first
+    JDIMENSION block_columns;   // the sizes of the two maps: the component's blocks across and down
+    JDIMENSION block_rows;
+    unsigned char* column_needed;  // block_columns flags
+    unsigned char* row_needed;     // block_rows flags
+};
+
+// Block n of an MCU: of which component, and at which block row and column of the MCU.
+struct BlockPlace {
+    jpeg_component_info* component;
+    int row;
+    JDIMENSION column;
+};
+
+struct McuColumn {
+    unsigned needed;
+    unsigned present;  // the blocks inside the picture (an MCU of the last column may have fewer) of components used
+    JDIMENSION next_needed;  // the first MCU column from this one on with a needed block, MCUs_per_row for none
+};
+
+struct State {
+    ComponentState component[MAX_COMPONENTS];
+    // The library upsamples and converts whole rows, skipped blocks too, so they get defined samples; raw data is
+    // read only where the sampling looks.
+    bool fill_skipped;
+    // For DecompressSampledBlocks: the coefficient blocks of one MCU, where each lies, and for each MCU column
+    // the blocks (bit n for block n of the MCU) in needed columns and those present at all.
+    JBLOCKROW mcu_blocks[D_MAX_BLOCKS_IN_MCU];
+    BlockPlace place[D_MAX_BLOCKS_IN_MCU];
+    McuColumn* mcu_columns;
+    bool flat_blocks;  // the library's inverse DCT is the accurate integer one, whose flat blocks FlatSample makes
+    // The MCUs are decoded, or read past, by huffman_decode rather than the library; null where the
+    // decoder is not one it can stand in for.
+    huffman_decode::McuLayout* huffman_layout;
+    // A file of several scans read by ReadAllScans: the coefficients it keeps; null where the library keeps them.
+    KeptCoefficients* kept;
+};
+
+inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
+    for (int row = 0; row < DCTSIZE; ++row)
+        std::memset(output[row] + output_column, sample, DCTSIZE);
+}
+
+inline void FillGrey(JSAMPARRAY output, JDIMENSION output_column) {
+    Fill(output, output_column, CENTERJSAMPLE);
+}
+
+// The sample of every pixel of a block whose coefficients other than the DC one are all zero, as the library's
+// accurate integer inverse DCT makes it: the dequantized DC value times 4 after its first pass, rounded down by 5
+// bits after its second, centred. -1 for any other block, and where that value would have to be clamped (the
+// library's C and SIMD ways of clamping differ far out of range, so that is left to it).
+// Four coefficients read as one word, all but the first (the DC one of a block's first four).
+static_assert(sizeof(JCOEF) == 2, "four coefficients to a 64-bit word");
+inline const std::uint64_t kAllButFirst = [] {
+    const JCOEF first_four[4] = {0, -1, -1, -1};
+    std::uint64_t word;
+    std::memcpy(&word, first_four, sizeof word);
+    return word;
+}();
+
+inline int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < DCTSIZE2; k += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, block + k, sizeof four);
+        any |= k == 0 ? four & kAllButFirst : four;
+    }
+    if (any)
+        return -1;
+    const JCOEF dc = block[0];
+    const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
+    const long sample = (workspace + 16) >> 5;
+    return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;
+}
+
+// The one-pass coefficient controller's iMCU row reset (start_iMCU_row of jdcoefct.h): an interleaved scan has one
+// MCU row per iMCU row, a single component's scan v_samp_factor block rows, fewer in the last iMCU row.
+inline void StartImcuRow(j_decompress_ptr cinfo) {
+    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    if (cinfo->comps_in_scan > 1)
+        coef.MCU_rows_per_iMCU_row = 1;
+    else if (cinfo->input_iMCU_row < cinfo->total_iMCU_rows - 1)
+        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->v_samp_factor;
+    else
+        coef.MCU_rows_per_iMCU_row = cinfo->cur_comp_info[0]->last_row_height;
+    coef.MCU_ctr = 0;
+    coef.MCU_vert_offset = 0;
+}
+
+// Where it saves much of the library's coefficient buffer, has a file of several scans, before its first MCU,
+// read with only the blocks state's maps need kept whole (state.kept), and says whether it did.
+bool KeepNeededBlocks(j_decompress_ptr cinfo, State& state);
+
+// After the output pass of a file KeepNeededBlocks took has started, with state.component's library methods set:
+// the kept blocks transformed where the sampling needs them, and true; unless the library chose its block
+// smoothing, which reads the blocks around each one, when they go back to it (as GiveBackKept) and false.
+bool TransformKeptBlocks(j_decompress_ptr cinfo, State& state);
+
+// Hands the blocks KeepNeededBlocks kept back to the library, in its own buffer, for an output pass that reads
+// them there; state.kept becomes null.
+void GiveBackKept(j_decompress_ptr cinfo, State& state);
+
+}  // namespace internal
+}  // namespace sampled_decode

@@ -470,12 +470,21 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
         return true;
     }
     JSAMPROW buffer_rows[1] = {row_buffer};
+    // The library skips rows only from the start of a row group of max_v_samp_factor rows, wherever it stands: where
+    // its upsampling needs no context rows (chroma three or four times as tall as it is sampled), a skip begun
+    // inside a group gives the rest of that group's rows for the rows after the skip. The rest of the group is read.
+    const auto group = static_cast<JDIMENSION>(cinfo.max_v_samp_factor);
+    const auto skip_to = [&](JDIMENSION row) {
+        while (cinfo.output_scanline < row && cinfo.output_scanline % group != 0)
+            jpeg_read_scanlines(&cinfo, buffer_rows, 1);
+        if (row > cinfo.output_scanline)
+            jpeg_skip_scanlines(&cinfo, row - cinfo.output_scanline);
+    };
     const sampled_decode::SampledAxis& rows = sampling.rows;
     for (std::int32_t p = 0; p < rows.Count();) {
         const std::int32_t line = rows.InStoredOrder(p);
         const auto wanted = static_cast<JDIMENSION>(rows(line));
-        if (wanted > cinfo.output_scanline)
-            jpeg_skip_scanlines(&cinfo, wanted - cinfo.output_scanline);
+        skip_to(wanted);
         if (cinfo.output_scanline != wanted || jpeg_read_scanlines(&cinfo, buffer_rows, 1) != 1)
             return false;
         SampleRow(row_buffer, sampling, line);
@@ -486,8 +495,7 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     // Skipping every row left at once ends the decode without reading their data; to see every warning, skip
     // all but the last (the skipped rows' data is still read) and read that one.
     if (decoder.read_to_end && cinfo.output_scanline < cinfo.output_height) {
-        if (cinfo.output_height - cinfo.output_scanline > 1)
-            jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline - 1);
+        skip_to(cinfo.output_height - 1);
         jpeg_read_scanlines(&cinfo, buffer_rows, 1);
     }
     if (cinfo.output_scanline < cinfo.output_height)

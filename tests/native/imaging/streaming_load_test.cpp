@@ -163,6 +163,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
         {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
         {"restart markers inside rows of MCUs", 2777, 1777, 3, 1, 1, false, 0, 37},
         {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0},
+        {"1:3, chroma three times as tall, upsampled without context rows", 1603, 2601, 3, 1, 3, false, 0},
         {"small", 97, 61, 3, 2, 2, false, 0},
     };
     TempFolder folder;

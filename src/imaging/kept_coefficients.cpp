@@ -119,17 +119,12 @@ inline void KeepUnneeded(KeptComponent& component, std::size_t index, ScanKind k
 
 // The unneeded blocks of a scan of one component, decoded by turns into two scratch blocks: what a block left is
 // kept only when its scratch block is next used, so that it is read long after the decoder's narrow stores to it
-// (read at once, wide, it would wait for them).
+// (read at once, wide, it would wait for them). KeepAll keeps the last two. Nothing here needs a destructor, as
+// library errors longjmp past it.
 class AlternateScratch {
   public:
     AlternateScratch(KeptComponent& component, ScanKind kind, JBLOCKROW scratch)
         : component_(component), kind_(kind), scratch_(scratch) {}
-    AlternateScratch(const AlternateScratch&) = delete;
-    AlternateScratch& operator=(const AlternateScratch&) = delete;
-    ~AlternateScratch() {
-        for (int turn = 0; turn < 2; ++turn)
-            Keep(turn);
-    }
     // Scratch block for the unneeded block at index, set up as that block stands.
     JBLOCKROW Take(std::size_t index) {
         turn_ ^= 1;
@@ -137,6 +132,10 @@ class AlternateScratch {
         pending_[turn_] = index;
         LoadUnneeded(component_, index, kind_, scratch_[turn_]);
         return scratch_ + turn_;
+    }
+    void KeepAll() {
+        Keep(0);
+        Keep(1);
     }
 
   private:
@@ -177,6 +176,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
             if (!(*decode_mcu)(cinfo, &block)) {
+                scratch.KeepAll();
                 coef.MCU_vert_offset = yoffset;
                 coef.MCU_ctr = column;
                 return false;
@@ -184,6 +184,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         }
         coef.MCU_ctr = 0;
     }
+    scratch.KeepAll();
     return true;
 }
 

@@ -117,11 +117,11 @@ def main():
                       "the tar.gz's tavirel-convert is not the build's")
                 out = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
                 check(out == f"tavirel-convert {version}\n", f"--version printed {out!r}")
-                # What the README promises a system must have: glibc 2.34 and the C++ runtime of GCC 12.
+                # What the README promises a system must have: glibc 2.34, the C++ runtime being inside.
                 libraries, newest = needs(program)
-                allowed = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
+                allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
                 check(libraries <= allowed, f"the tarball's program needs {sorted(libraries - allowed)}")
-                for family, most in (("GLIBC", (2, 34)), ("GLIBCXX", (3, 4, 30)), ("CXXABI", (1, 3, 13))):
+                for family, most in (("GLIBC", (2, 34)), ("GLIBCXX", (0,)), ("CXXABI", (0,))):
                     check(newest.get(family, most) <= most,
                           f"the tarball's program needs {family} {newest.get(family)}, newer than the README says")
             readme_file = os.path.join(work, top, "README")

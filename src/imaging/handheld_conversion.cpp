@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace handheld {
 namespace {
@@ -215,13 +216,27 @@ bool Convert(const CRasterImage& source,
     for (int v = 0; v < 256; ++v)
         level[v] = brightness_table[contrast_table[v]];
     const GreyShares& shares = Shares();
+    // Where in a source row each column's pixel is, worked out once for every row.
     const NearestSampler columns(source.GetWidth(), size.width);
+    std::vector<std::uint32_t> column_offsets(static_cast<std::size_t>(size.width));
+    for (std::int32_t i = 0; i < size.width; ++i)
+        column_offsets[static_cast<std::size_t>(i)] = 4 * static_cast<std::uint32_t>(columns(i));
     const NearestSampler rows(source.GetHeight(), size.height);
+    const std::size_t source_row_bytes = 4 * static_cast<std::size_t>(source.GetWidth());
+    const std::uint8_t* previous_in = nullptr;
     for (std::int32_t j = 0; j < size.height; ++j) {
         const std::uint8_t* in = source.GetBits() + static_cast<std::size_t>(rows(j)) * source.GetStride();
         std::uint8_t* out = converted.GetBits() + static_cast<std::size_t>(j) * converted.GetStride();
+        // A source row like the one before (a photo smaller than the fit shows each of its rows several times)
+        // gives the row before again.
+        if (previous_in && (in == previous_in || std::memcmp(in, previous_in, source_row_bytes) == 0)) {
+            std::memcpy(out, out - converted.GetStride(), 4 * static_cast<std::size_t>(size.width));
+            continue;
+        }
+        previous_in = in;
         for (std::int32_t i = 0; i < size.width; ++i)
-            StorePixel(out + 4 * i, level[static_cast<std::uint8_t>(shares.Grey(in + 4 * columns(i)))]);
+            StorePixel(out + 4 * i,
+                       level[static_cast<std::uint8_t>(shares.Grey(in + column_offsets[static_cast<std::size_t>(i)]))]);
     }
     if (sixteen_levels)
         Dither16(converted);

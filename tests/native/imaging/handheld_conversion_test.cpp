@@ -343,17 +343,28 @@ TEST(Convert, PortraitPictureIsQuantisedInAllButItsLastRowAndColumn) {
 }
 
 TEST(Convert, RunsTheStepsInTheirFixedOrder) {
-    // Contrast before brightness, and the fit taken again from the source.
-    CRasterImage source;
-    MakePatternRaster(source, 161, 231);
-    for (const bool sixteen : {false, true}) {
+    // Contrast before brightness, and the fit taken again from the source; once more on a source whose rows come
+    // in runs of equal ones (a small photo fitted larger), the first and last of a run apart by a pixel of
+    // another colour.
+    CRasterImage distinct;
+    MakePatternRaster(distinct, 161, 231);
+    CRasterImage small;
+    MakePatternRaster(small, 161, 29);
+    CRasterImage repeating;
+    ASSERT_TRUE(repeating.Create(161, 231, 32));
+    handheld::Resample(small, repeating);
+    PixelAt(repeating, 160, 8)[2] ^= 0x80;
+    for (const auto& [source, sixteen] : {std::pair<const CRasterImage*, bool>{&distinct, false},
+                                          {&distinct, true},
+                                          {&repeating, false},
+                                          {&repeating, true}}) {
         CRasterImage converted;
-        ASSERT_TRUE(handheld::Convert(source, converted, 200, 60, sixteen));
+        ASSERT_TRUE(handheld::Convert(*source, converted, 200, 60, sixteen));
         ASSERT_EQ(converted.GetHeight(), 230);
 
         CRasterImage expected;
         ASSERT_TRUE(expected.Create(161, 230, 32));
-        handheld::Resample(source, expected);
+        handheld::Resample(*source, expected);
         handheld::ToGrey(expected);
         handheld::ApplyContrast(expected, 200);
         handheld::ApplyBrightness(expected, 60);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "cli/hotsync_queue.h"
 #include "cli/photo_of_the_day.h"
 #include "cli/photo_source_command.h"
+#include "cli/work_order.h"
 #include "cli/worker_processes.h"
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_layout.h"
@@ -380,18 +380,11 @@ bool ConvertInProcesses(const ConvertOptions& options,
             failures += reports[printed].failed ? 1 : 0;
         }
     };
-    // The largest files first, as they take longest: the last photos to start are then short ones, and the
-    // workers finish nearly together. A file that cannot be read about counts as empty (it fails at once).
-    std::vector<std::uintmax_t> sizes(photos.size());
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(photos[i], error);
-        sizes[i] = error ? 0 : size;
-    }
-    std::vector<std::size_t> order(photos.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    // The most work first: the last photos to start are then short ones, and the workers finish nearly together.
+    std::vector<double> estimates(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        estimates[i] = EstimatePhotoWork(photos[i]);
+    const std::vector<std::size_t> order = OrderOfWork(estimates);
 
     out.flush();
     err.flush();

@@ -1,0 +1,41 @@
+// The order a batch's photos are handed to its workers: the most work first, estimated from each file's frame
+// header, so that the last photos to start are short ones and the workers finish nearly together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a JPEG's frame header says about the work of decoding it.
+struct FrameLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double samples_per_pixel = 0;  // over every component at its sampling: 3 for 4:4:4, 1.5 for 4:2:0, 1 for grey
+    bool progressive = false;
+};
+
+// Reads at most count bytes at offset into buffer; how many came (0 at the end of the file or on an error).
+using ByteReader = std::function<std::size_t(std::uint64_t offset, std::uint8_t* buffer, std::size_t count)>;
+
+// What the start of a file tells of its work.
+struct HeaderReading {
+    bool jpeg = false;                  // it starts as a JPEG does
+    std::optional<FrameLayout> layout;  // its frame header, when one came before the data within the bounds
+};
+
+// Walks the markers from the start of a file to its frame header, skipping each segment by its length: a few
+// small reads however the segments lie (at most 16 of 4 KiB), whatever the bytes say.
+HeaderReading ReadFrameHeader(const ByteReader& read);
+
+// The estimated work of a photo, in nanoseconds of one worker: from its layout and file size, or from the size
+// alone when it has no layout to read; 0 for a file that is no JPEG (it fails at once).
+double EstimateWork(const HeaderReading& header, std::uint64_t file_size);
+
+// The estimate for the file at photo; 0 when it cannot be opened (it fails at once).
+double EstimatePhotoWork(const std::string& photo);
+
+// The indices of estimates, the largest estimate first; equal ones keep their order.
+std::vector<std::size_t> OrderOfWork(const std::vector<double>& estimates);

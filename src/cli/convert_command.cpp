@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -381,10 +382,12 @@ bool ConvertInProcesses(const ConvertOptions& options,
         }
     };
     // The most work first: the last photos to start are then short ones, and the workers finish nearly together.
-    std::vector<double> estimates(photos.size());
+    std::vector<WorkEstimate> estimates(photos.size());
     for (std::size_t i = 0; i < photos.size(); ++i)
         estimates[i] = EstimatePhotoWork(photos[i]);
     const std::vector<std::size_t> order = OrderOfWork(estimates);
+    // The photo each worker converted last: every worker has its own copy, being a process of its own.
+    std::optional<std::size_t> previous;
 
     out.flush();
     err.flush();
@@ -394,6 +397,9 @@ bool ConvertInProcesses(const ConvertOptions& options,
         [&](std::size_t k) {
             // Many workers faulting in large pages at once wait for one another in the kernel.
             coefficient_memory::AllowLargePages(false);
+            if (previous && GiveBackMemoryBetween(estimates[*previous], estimates[order[k]]))
+                GiveBackFreedMemory();
+            previous = order[k];
             PhotoReport report = ConvertOne(photos[order[k]], options, texts, nullptr, unused_lock);
             return WorkResult{std::move(report.out), std::move(report.err), report.failed};
         },

@@ -24,6 +24,10 @@ constexpr WorkFactors kProgressive{2.4, 1.95, 7.5};
 // A JPEG whose frame header could not be read, by its size alone: as a baseline 4:4:4 photo of the usual
 // compression (about 1.3 bits a pixel) would cost.
 constexpr double kUnreadPerByte = 20;
+// A progressive photo keeps two bytes for every sample.
+constexpr double kCoefficientBytes = 2;
+// Less than this kept is given back quickly enough at the end.
+constexpr double kWorthGivingBack = 8e6;
 
 // The frame header is looked for in windows read where the next marker lies: one for the first segments,
 // and one after each segment longer than what is left of the window (an Exif thumbnail, a colour profile).
@@ -137,24 +141,31 @@ HeaderReading ReadFrameHeader(const ByteReader& read) {
     return reading;
 }
 
-double EstimateWork(const HeaderReading& header, std::uint64_t file_size) {
+WorkEstimate EstimateWork(const HeaderReading& header, std::uint64_t file_size) {
+    WorkEstimate estimate;
     if (!header.jpeg)
-        return 0;
+        return estimate;
     const double bytes = static_cast<double>(file_size);
-    if (!header.layout)
-        return bytes * kUnreadPerByte;
+    if (!header.layout) {
+        estimate.work = bytes * kUnreadPerByte;
+        return estimate;
+    }
     const FrameLayout& layout = *header.layout;
     const WorkFactors& factors = layout.progressive ? kProgressive : kBaseline;
     const double pixels = static_cast<double>(layout.width) * layout.height;
-    return pixels * (factors.per_pixel + factors.per_sample * layout.samples_per_pixel) + bytes * factors.per_byte;
+    estimate.work =
+        pixels * (factors.per_pixel + factors.per_sample * layout.samples_per_pixel) + bytes * factors.per_byte;
+    if (layout.progressive)
+        estimate.memory = pixels * layout.samples_per_pixel * kCoefficientBytes;
+    return estimate;
 }
 
-double EstimatePhotoWork(const std::string& photo) {
+WorkEstimate EstimatePhotoWork(const std::string& photo) {
     platform::FileRefusal refusal = platform::FileRefusal::None;
     platform::ScopedFile file(platform::OpenRegularFileForReading(photo.c_str(), refusal));
     std::uint64_t size = 0;
     if (!file.IsOpen() || !platform::GetFileSize(file.Get(), size))
-        return 0;
+        return {};
     const HeaderReading header = ReadFrameHeader([&](std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
         std::uint32_t got = 0;
         if (offset >= size || !platform::SeekFile(file.Get(), static_cast<std::uint32_t>(offset)) ||
@@ -165,10 +176,14 @@ double EstimatePhotoWork(const std::string& photo) {
     return EstimateWork(header, size);
 }
 
-std::vector<std::size_t> OrderOfWork(const std::vector<double>& estimates) {
+std::vector<std::size_t> OrderOfWork(const std::vector<WorkEstimate>& estimates) {
     std::vector<std::size_t> order(estimates.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return estimates[a] > estimates[b]; });
+                     [&](std::size_t a, std::size_t b) { return estimates[a].work > estimates[b].work; });
     return order;
+}
+
+bool GiveBackMemoryBetween(const WorkEstimate& previous, const WorkEstimate& next) {
+    return previous.memory >= kWorthGivingBack && previous.memory > 2 * next.memory;
 }

@@ -30,12 +30,24 @@ struct HeaderReading {
 // small reads however the segments lie (at most 16 of 4 KiB), whatever the bytes say.
 HeaderReading ReadFrameHeader(const ByteReader& read);
 
-// The estimated work of a photo, in nanoseconds of one worker: from its layout and file size, or from the size
-// alone when it has no layout to read; 0 for a file that is no JPEG (it fails at once).
-double EstimateWork(const HeaderReading& header, std::uint64_t file_size);
+// What a photo will cost its worker.
+struct WorkEstimate {
+    double work = 0;    // nanoseconds
+    double memory = 0;  // bytes of whole-picture coefficient buffers (progressive photos keep every coefficient)
+};
 
-// The estimate for the file at photo; 0 when it cannot be opened (it fails at once).
-double EstimatePhotoWork(const std::string& photo);
+// The estimate from a photo's layout and file size, or from the size alone when it has no layout to read; no
+// work for a file that is no JPEG (it fails at once).
+WorkEstimate EstimateWork(const HeaderReading& header, std::uint64_t file_size);
 
-// The indices of estimates, the largest estimate first; equal ones keep their order.
-std::vector<std::size_t> OrderOfWork(const std::vector<double>& estimates);
+// The estimate for the file at photo; no work when it cannot be opened (it fails at once).
+WorkEstimate EstimatePhotoWork(const std::string& photo);
+
+// The indices of estimates, the most work first; equal ones keep their order.
+std::vector<std::size_t> OrderOfWork(const std::vector<WorkEstimate>& estimates);
+
+// Whether a worker should hand the memory it has freed back to the system before its next photo: when the one
+// before kept far more than the next needs. The C library keeps a large freed block for the next, which spares
+// a following photo of its size the page faults; but what it still holds when the worker ends is given back
+// then, and many workers that end together give back their pages one after another.
+bool GiveBackMemoryBetween(const WorkEstimate& previous, const WorkEstimate& next);

@@ -25,3 +25,7 @@ bool RunInWorkerProcesses(std::size_t count,
                           std::size_t workers,
                           const std::function<WorkResult(std::size_t)>& work,
                           const std::function<void(std::size_t, WorkResult&&)>& done);
+
+// Hands the memory this process has freed but the C library still keeps for reuse back to the system (glibc's
+// malloc_trim); nothing where there is no such call, and on Windows.
+void GiveBackFreedMemory();

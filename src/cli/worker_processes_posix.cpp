@@ -13,6 +13,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The next item to take, shared by every worker through a shared anonymous mapping.
@@ -198,4 +202,10 @@ bool RunInWorkerProcesses(std::size_t count,
     }
     munmap(shared, sizeof(SharedCounter));
     return true;
+}
+
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

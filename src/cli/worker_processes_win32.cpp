@@ -7,3 +7,5 @@ bool RunInWorkerProcesses(std::size_t,
                           const std::function<void(std::size_t, WorkResult&&)>&) {
     return false;
 }
+
+void GiveBackFreedMemory() {}

@@ -133,18 +133,18 @@ TEST(WorkOrder, TheMostWorkFirst) {
     // At the same size a progressive 4:2:0 photo, however small its file, before a baseline 4:4:4 one; a larger
     // picture before a smaller one of its layout; a JPEG whose header cannot be read by its file's size; a file
     // that is no JPEG last, as it fails at once.
-    HeaderReading progressive{true, FrameLayout{3840, 2400, 1.5, true}};
-    HeaderReading baseline{true, FrameLayout{3840, 2400, 3, false}};
-    HeaderReading smaller{true, FrameLayout{2000, 1500, 3, false}};
+    const HeaderReading progressive{true, FrameLayout{3840, 2400, 1.5, true}};
+    const HeaderReading baseline{true, FrameLayout{3840, 2400, 3, false}};
+    const HeaderReading smaller{true, FrameLayout{2000, 1500, 3, false}};
     const HeaderReading unread{true, std::nullopt};
     const HeaderReading not_jpeg{false, std::nullopt};
-    const std::vector<double> estimates = {
+    const std::vector<WorkEstimate> estimates = {
         EstimateWork(not_jpeg, 9000000), EstimateWork(smaller, 900000),     EstimateWork(baseline, 1900000),
         EstimateWork(unread, 100000),    EstimateWork(progressive, 390000), EstimateWork(unread, 1000000),
         EstimateWork(baseline, 1900000),
     };
     EXPECT_EQ(OrderOfWork(estimates), (std::vector<std::size_t>{4, 2, 6, 5, 1, 3, 0}));
-    EXPECT_EQ(estimates[0], 0);
+    EXPECT_EQ(estimates[0].work, 0);
 
     // From the files themselves: the same order, and an unopenable one as no work.
     testing_support::TempFolder folder;
@@ -155,7 +155,19 @@ TEST(WorkOrder, TheMostWorkFirst) {
     EXPECT_EQ(OrderOfWork({EstimatePhotoWork(small), EstimatePhotoWork(folder.File("missing.jpg")),
                            EstimatePhotoWork(large), EstimatePhotoWork(folder.Path().u8string())}),
               (std::vector<std::size_t>{2, 0, 1, 3}));
-    EXPECT_EQ(EstimatePhotoWork(folder.File("missing.jpg")), 0);
+    EXPECT_EQ(EstimatePhotoWork(folder.File("missing.jpg")).work, 0);
+}
+
+TEST(WorkOrder, MemoryIsGivenBackBeforeAPhotoThatNeedsFarLess) {
+    const WorkEstimate large_progressive = EstimateWork({true, FrameLayout{3840, 2400, 3, true}}, 8000000);
+    const WorkEstimate progressive_420 = EstimateWork({true, FrameLayout{3840, 2400, 1.5, true}}, 400000);
+    const WorkEstimate small_progressive = EstimateWork({true, FrameLayout{1024, 768, 3, true}}, 300000);
+    const WorkEstimate baseline = EstimateWork({true, FrameLayout{3840, 2400, 3, false}}, 2000000);
+    EXPECT_TRUE(GiveBackMemoryBetween(large_progressive, baseline));
+    EXPECT_TRUE(GiveBackMemoryBetween(progressive_420, baseline));
+    EXPECT_FALSE(GiveBackMemoryBetween(large_progressive, progressive_420));  // it reuses the block
+    EXPECT_FALSE(GiveBackMemoryBetween(baseline, baseline));
+    EXPECT_FALSE(GiveBackMemoryBetween(small_progressive, baseline));  // too little to matter
 }
 
 }  // namespace

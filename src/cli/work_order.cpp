@@ -29,10 +29,13 @@ constexpr double kCoefficientBytes = 2;
 // Less than this kept is given back quickly enough at the end.
 constexpr double kWorthGivingBack = 8e6;
 
-// The frame header is looked for in windows read where the next marker lies: one for the first segments,
-// and one after each segment longer than what is left of the window (an Exif thumbnail, a colour profile).
-constexpr std::size_t kWindowSize = 4096;
-constexpr int kMaxWindows = 16;
+// The frame header is looked for in windows read where the next marker lies: a large one for the first
+// segments, and a small one after each segment longer than what is left of the window (an Exif thumbnail, a
+// colour profile, the 64 KiB pieces of a large XMP packet, which some programs write by the hundred), enough
+// for a marker and a frame header.
+constexpr std::size_t kFirstWindow = 4096;
+constexpr std::size_t kLaterWindow = 512;
+constexpr int kMaxReads = 160;
 constexpr int kMaxMarkers = 256;  // markers and fill bytes before the frame header
 
 class Window {
@@ -43,11 +46,11 @@ class Window {
     bool Holds(std::uint64_t offset, std::size_t count) {
         if (offset >= start_ && offset - start_ + count <= size_)
             return true;
-        if (reads_ == kMaxWindows)
+        if (reads_ == kMaxReads)
             return false;
-        ++reads_;
         start_ = offset;
-        size_ = read_(offset, bytes_.data(), bytes_.size());
+        size_ = read_(offset, bytes_.data(), reads_ == 0 ? kFirstWindow : kLaterWindow);
+        ++reads_;
         return size_ >= count;
     }
     // The byte at offset, which Holds has brought in.
@@ -58,7 +61,7 @@ class Window {
 
   private:
     const ByteReader& read_;
-    std::array<std::uint8_t, kWindowSize> bytes_{};
+    std::array<std::uint8_t, kFirstWindow> bytes_{};
     std::uint64_t start_ = 0;
     std::size_t size_ = 0;
     int reads_ = 0;

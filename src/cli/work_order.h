@@ -26,8 +26,8 @@ struct HeaderReading {
     std::optional<FrameLayout> layout;  // its frame header, when one came before the data within the bounds
 };
 
-// Walks the markers from the start of a file to its frame header, skipping each segment by its length: a few
-// small reads however the segments lie (at most 16 of 4 KiB), whatever the bytes say.
+// Walks the markers from the start of a file to its frame header, skipping each segment by its length: small
+// reads however the segments lie (one of 4 KiB, then at most 159 of 512 bytes), whatever the bytes say.
 HeaderReading ReadFrameHeader(const ByteReader& read);
 
 // What a photo will cost its worker.

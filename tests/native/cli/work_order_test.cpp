@@ -62,8 +62,12 @@ TEST(WorkOrder, FrameHeadersOfEachLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> photo = Photo(70, 33, c.components, c.h, c.v, c.progressive);
-        // Behind a long Exif segment too, so that the frame header lies past the first read.
-        for (const auto& bytes : {photo, testing_support::WithApp1(photo, std::vector<std::uint8_t>(60000, 'x'))}) {
+        // Behind long segments too, so that the frame header lies past the first read: twenty 64 KiB pieces of
+        // an XMP packet, as some programs write.
+        std::vector<std::uint8_t> behind = photo;
+        for (int i = 0; i < 20; ++i)
+            behind = testing_support::WithApp1(behind, std::vector<std::uint8_t>(65000, 'x'));
+        for (const auto& bytes : {photo, behind}) {
             FakeFile file{bytes};
             const HeaderReading header = file.Read();
             EXPECT_TRUE(header.jpeg);
@@ -72,7 +76,7 @@ TEST(WorkOrder, FrameHeadersOfEachLayout) {
             EXPECT_EQ(header.layout->height, 33u);
             EXPECT_EQ(header.layout->samples_per_pixel, c.samples);
             EXPECT_EQ(header.layout->progressive, c.progressive);
-            EXPECT_LE(file.reads, 2);
+            EXPECT_LE(file.reads, bytes.size() == photo.size() ? 1 : 21);
         }
     }
 }
@@ -91,9 +95,9 @@ TEST(WorkOrder, HeadersThatSayNothingUsableStayWithinTheirReads) {
         bytes[frame_at + at] = value;
         return bytes;
     };
-    // Many small segments: more than the reads allowed would need, each one past the window.
+    // More segments than the reads allowed, each one past the window.
     std::vector<std::uint8_t> many = {0xFF, 0xD8};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 170; ++i) {
         many.insert(many.end(), {0xFF, 0xE2, 0x10, 0x00});
         many.insert(many.end(), 0x1000 - 2, 0);
     }
@@ -116,7 +120,7 @@ TEST(WorkOrder, HeadersThatSayNothingUsableStayWithinTheirReads) {
         {"no sampling", changed(11, 0x00), true},
         {"sampling above 4", changed(11, 0x51), true},
         {"eleven components", changed(9, 11), true},
-        {"300 segments", many, true},
+        {"170 segments", many, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +128,8 @@ TEST(WorkOrder, HeadersThatSayNothingUsableStayWithinTheirReads) {
         const HeaderReading header = file.Read();
         EXPECT_EQ(header.jpeg, c.jpeg);
         EXPECT_FALSE(header.layout);
-        EXPECT_LE(file.reads, 16);
-        EXPECT_LE(file.asked, 16u * 4096u);
+        EXPECT_LE(file.reads, 160);
+        EXPECT_LE(file.asked, 4096u + 159u * 512u);
     }
 }
 

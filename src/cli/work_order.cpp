@@ -11,9 +11,9 @@ namespace {
 
 // What decoding costs one worker, in nanoseconds on a desktop processor of the 2020s, as measured with 3840 x
 // 2400 photos of each layout: for every pixel, for every sample (a pixel of one component at its sampling),
-// and for every byte of the file (the entropy decoding). A progressive photo keeps all its coefficients and
-// goes over them once a scan, so it costs several times a baseline one of the same size whatever its file's
-// size. Tune these from such figures when the decoder changes.
+// and for every byte of the file (the entropy decoding). A progressive photo is decoded scan after scan over
+// the whole picture, so it costs several times a baseline one of the same size whatever its file's size. Tune
+// these from such figures when the decoder changes.
 struct WorkFactors {
     double per_pixel;
     double per_sample;
@@ -24,7 +24,7 @@ constexpr WorkFactors kProgressive{2.4, 1.95, 7.5};
 // A JPEG whose frame header could not be read, by its size alone: as a baseline 4:4:4 photo of the usual
 // compression (about 1.3 bits a pixel) would cost.
 constexpr double kUnreadPerByte = 20;
-// A progressive photo keeps two bytes for every sample.
+// A progressive photo keeps up to two bytes for every sample (the coefficients of the blocks it needs).
 constexpr double kCoefficientBytes = 2;
 // Less than this kept is given back quickly enough at the end.
 constexpr double kWorthGivingBack = 8e6;
@@ -48,8 +48,9 @@ class Window {
             return true;
         if (reads_ == kMaxReads)
             return false;
+        const std::size_t size = reads_ == 0 ? kFirstWindow : kLaterWindow;
         start_ = offset;
-        size_ = read_(offset, bytes_.data(), reads_ == 0 ? kFirstWindow : kLaterWindow);
+        size_ = std::min(read_(offset, bytes_.data(), size), size);
         ++reads_;
         return size_ >= count;
     }
@@ -169,6 +170,7 @@ WorkEstimate EstimatePhotoWork(const std::string& photo) {
     std::uint64_t size = 0;
     if (!file.IsOpen() || !platform::GetFileSize(file.Get(), size))
         return {};
+    // The reading stays within 256 segments of at most 64 KiB, so every offset fits the seek's 32 bits.
     const HeaderReading header = ReadFrameHeader([&](std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
         std::uint32_t got = 0;
         if (offset >= size || !platform::SeekFile(file.Get(), static_cast<std::uint32_t>(offset)) ||

@@ -33,7 +33,7 @@ HeaderReading ReadFrameHeader(const ByteReader& read);
 // What a photo will cost its worker.
 struct WorkEstimate {
     double work = 0;    // nanoseconds
-    double memory = 0;  // bytes of whole-picture coefficient buffers (progressive photos keep every coefficient)
+    double memory = 0;  // bytes of coefficients kept while the scans are read, at most (progressive photos)
 };
 
 // The estimate from a photo's layout and file size, or from the size alone when it has no layout to read; no

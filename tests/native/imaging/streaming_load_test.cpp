@@ -158,6 +158,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
         {"4:4:4", 1999, 2803, 3, 1, 1, false, 0},
         {"progressive 4:2:0", 2803, 2609, 3, 2, 2, true, 0},
         {"progressive 4:2:2", 2711, 2003, 3, 2, 1, true, 0},
+        {"progressive 4:4:4, most blocks not kept", 3203, 2409, 3, 1, 1, true, 0},
         {"grey", 1201, 2907, 1, 1, 1, false, 0},
         {"progressive grey", 1201, 2907, 1, 1, 1, true, 0},
         {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
@@ -219,8 +220,11 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     // The rows after the cut come out as the library makes them up; both loads keep the same ones.
     TempFolder folder;
     const std::string path = folder.File("cut.jpg");
+    // Cut, a progressive photo's scans leave coefficients unknown, and the library smooths its blocks with the DC
+    // coefficients of the blocks around them, kept or not.
     for (const Layout& layout :
-         {Layout{"4:2:0", 1603, 2711, 3, 2, 2, false, 0}, Layout{"progressive", 1603, 2711, 3, 1, 1, true, 0}}) {
+         {Layout{"4:2:0", 1603, 2711, 3, 2, 2, false, 0}, Layout{"progressive", 1603, 2711, 3, 1, 1, true, 0},
+          Layout{"progressive, most blocks not kept", 3203, 2409, 3, 1, 1, true, 0}}) {
         SCOPED_TRACE(layout.name);
         std::vector<std::uint8_t> bytes = Encode(layout);
         bytes.resize(bytes.size() * 3 / 5);

@@ -395,8 +395,7 @@ bool ConvertInProcesses(const ConvertOptions& options,
     const bool ran = RunInWorkerProcesses(
         photos.size(), jobs,
         [&](std::size_t k) {
-            // Many workers faulting in large pages at once wait for one another in the kernel.
-            coefficient_memory::AllowLargePages(false);
+            coefficient_memory::SetOneOfMany(true);
             if (previous && GiveBackMemoryBetween(estimates[*previous], estimates[order[k]]))
                 GiveBackFreedMemory();
             previous = order[k];

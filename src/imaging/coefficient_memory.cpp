@@ -15,11 +15,15 @@
 
 namespace coefficient_memory {
 namespace {
-std::atomic<bool> g_allowed{true};
+std::atomic<bool> g_one_of_many{false};
 }  // namespace
 
-void AllowLargePages(bool allowed) {
-    g_allowed.store(allowed);
+void SetOneOfMany(bool one_of_many) {
+    g_one_of_many.store(one_of_many);
+}
+
+bool IsOneOfMany() {
+    return g_one_of_many.load();
 }
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -92,7 +96,7 @@ void RealizeOnLargePages(j_common_ptr cinfo) {
 }  // namespace
 
 void AdviseLargePages(void* start, unsigned long long bytes) {
-    if (!g_allowed.load())
+    if (g_one_of_many.load())
         return;
     const auto first = reinterpret_cast<std::uintptr_t>(start);
     AdviseAligned(first, first + static_cast<std::uintptr_t>(bytes));
@@ -100,7 +104,7 @@ void AdviseLargePages(void* start, unsigned long long bytes) {
 
 void UseLargePages(jpeg_common_struct* cinfo) {
     jpeg_memory_mgr& memory = *cinfo->mem;
-    if (!g_allowed.load() || memory.request_virt_barray == RequestAndNote)
+    if (g_one_of_many.load() || memory.request_virt_barray == RequestAndNote)
         return;
     g_request.store(memory.request_virt_barray);
     g_realize.store(memory.realize_virt_arrays);

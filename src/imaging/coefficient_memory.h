@@ -2,7 +2,7 @@
 #pragma once
 
 // The library's common decoder fields (jpeglib.h's j_common_ptr points at one), declared here so that callers
-// of AllowLargePages need no JPEG headers.
+// of SetOneOfMany need no JPEG headers.
 struct jpeg_common_struct;
 
 namespace coefficient_memory {
@@ -19,9 +19,12 @@ void UseLargePages(jpeg_common_struct* cinfo);
 // for the library's buffers (and where it would): for the coefficients the streaming load keeps itself.
 void AdviseLargePages(void* start, unsigned long long bytes);
 
-// Whether UseLargePages and AdviseLargePages ask for large pages (the default) in this process from now on. Many
-// processes that all fault in their first large pages at once wait for one another in the kernel more than they gain,
-// so a batch's worker processes turn it off.
-void AllowLargePages(bool allowed);
+// Whether this process is one of many that decode at once (a batch's worker processes) rather than alone, the
+// default. One of many, it asks for no large pages: many processes that all fault in their first large pages at
+// once wait for one another in the kernel more than they gain. And the streaming load keeps only the sampled
+// blocks of more progressive photos (kept_coefficients.cpp), as fresh pages and memory traffic cost more then
+// than the work of keeping them apart.
+void SetOneOfMany(bool one_of_many);
+bool IsOneOfMany();
 
 }  // namespace coefficient_memory

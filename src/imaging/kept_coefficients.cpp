@@ -377,11 +377,13 @@ KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state
         kept_bytes += std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK) +
                       blocks * (sizeof(std::uint64_t) + sizeof(JCOEF));
     }
-    // Only where that at least halves the buffer: every unneeded block costs a round trip through a scratch block
-    // in every scan, and with more blocks needed (a 4:2:0 photo's chroma blocks all are) that outweighs the
-    // smaller buffer's saving once the library's pages are warm, as in a batch of one process.
+    // Every unneeded block costs a round trip through a scratch block in every scan. With many blocks needed (a
+    // 4:2:0 photo's chroma blocks all are) that outweighs the smaller buffer's saving once the library's pages are
+    // warm, as from the second photo of a process on: alone, only where the buffer at least halves. One of many
+    // processes at once, where fresh pages and memory traffic cost more, where it saves a quarter.
+    const std::uint64_t most_kept = coefficient_memory::IsOneOfMany() ? library_bytes / 4 * 3 : library_bytes / 2;
     constexpr std::uint64_t kMostBesideOn32Bits = std::uint64_t{512} << 20;
-    if (kept_bytes * 2 > library_bytes || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
+    if (kept_bytes > most_kept || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
         return nullptr;
     // One allocation for every piece, each on a 64-byte boundary, its fresh pages on large ones where allowed.
     const auto aligned = [](std::uint64_t bytes) { return (bytes + 63) / 64 * 64; };

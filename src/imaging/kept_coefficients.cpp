@@ -31,8 +31,19 @@ struct KeptComponent {
     std::int32_t* row_slot;     // likewise of each block row
     JDIMENSION kept_columns;    // the needed block columns
     JBLOCKROW kept;             // the needed blocks, a row of kept_columns for each needed block row
-    std::uint64_t* nonzero;     // of every other block (row by row, columns each): bit k for coefficient k nonzero
+    std::uint64_t* nonzero;     // of every other block (at Index): bit k for coefficient k nonzero
     JCOEF* dc;                  // and its DC coefficient
+
+    // The kept block at the two slots; null where either is -1.
+    JBLOCKROW Kept(std::int32_t row_slot, std::int32_t column_slot) const {
+        if (row_slot < 0 || column_slot < 0)
+            return nullptr;
+        return kept + static_cast<std::size_t>(row_slot) * kept_columns + static_cast<std::size_t>(column_slot);
+    }
+    // Where block (row, column) lies in nonzero and dc: row by row, columns each.
+    std::size_t Index(JDIMENSION row, JDIMENSION column) const {
+        return static_cast<std::size_t>(row) * columns + column;
+    }
 };
 
 struct KeptCoefficients {
@@ -168,7 +179,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         const std::int32_t row_slot = component.row_slot[row];
         JBLOCKROW const kept_row =
             row_slot >= 0 ? component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns : nullptr;
-        const std::size_t first_index = static_cast<std::size_t>(row) * component.columns;
+        const std::size_t first_index = component.Index(row, 0);
         for (JDIMENSION column = coef.MCU_ctr; column < cinfo->MCUs_per_row; ++column) {
             const std::int32_t column_slot = component.column_slot[column];
             JBLOCKROW block =
@@ -213,13 +224,11 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
                     for (int x = 0; x < info.MCU_width; ++x, ++n) {
                         const JDIMENSION column =
                             mcu_column * static_cast<JDIMENSION>(info.MCU_width) + static_cast<JDIMENSION>(x);
-                        const std::int32_t column_slot = component.column_slot[column];
-                        if (row_slot >= 0 && column_slot >= 0) {
-                            kept.mcu[n] = component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                          static_cast<std::size_t>(column_slot);
+                        if (JBLOCKROW block = component.Kept(row_slot, component.column_slot[column])) {
+                            kept.mcu[n] = block;
                             continue;
                         }
-                        index[n] = static_cast<std::size_t>(row) * component.columns + column;
+                        index[n] = component.Index(row, column);
                         owner[n] = &component;
                         unneeded |= 1U << n;
                         LoadUnneeded(component, index[n], kind, kept.scratch[n]);
@@ -292,14 +301,13 @@ int DecompressKept(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
             const JDIMENSION first = master.first_MCU_col[ci];
             for (JDIMENSION column = first; column <= master.last_MCU_col[ci]; ++column) {
                 const JDIMENSION output_column = (column - first) * DCTSIZE;
-                const std::int32_t column_slot = component.column_slot[column];
-                if (row_slot < 0 || column_slot < 0) {
+                JBLOCKROW const kept_block = component.Kept(row_slot, component.column_slot[column]);
+                if (!kept_block) {
                     if (all.fill_skipped)
                         FillGrey(output, output_column);
                     continue;
                 }
-                JCOEF* const block = component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                                    static_cast<std::size_t>(column_slot)];
+                JCOEF* const block = kept_block[0];
                 const int flat = all.flat_blocks ? FlatSample(block, *info->quant_table) : -1;
                 if (flat >= 0)
                     Fill(output, output_column, flat);
@@ -326,14 +334,10 @@ void FillLibraryBuffer(j_decompress_ptr cinfo, const KeptCoefficients& kept) {
             JBLOCKROW blocks = (*cinfo->mem->access_virt_barray)(common, coef.coef_arrays[ci], row, 1, TRUE)[0];
             const std::int32_t row_slot = component.row_slot[row];
             for (JDIMENSION column = 0; column < component.columns; ++column) {
-                const std::int32_t column_slot = component.column_slot[column];
-                if (row_slot >= 0 && column_slot >= 0)
-                    std::memcpy(blocks[column],
-                                component.kept[static_cast<std::size_t>(row_slot) * component.kept_columns +
-                                               static_cast<std::size_t>(column_slot)],
-                                sizeof(JBLOCK));
+                if (const JBLOCKROW kept_block = component.Kept(row_slot, component.column_slot[column]))
+                    std::memcpy(blocks[column], kept_block, sizeof(JBLOCK));
                 else
-                    blocks[column][0] = component.dc[static_cast<std::size_t>(row) * component.columns + column];
+                    blocks[column][0] = component.dc[component.Index(row, column)];
             }
         }
     }

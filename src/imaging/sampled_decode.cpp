@@ -697,8 +697,6 @@ bool ReadAllScans(j_decompress_ptr cinfo, const Sampling& sampling) {
     return jpeg_start_output(cinfo, cinfo->input_scan_number) != FALSE;
 }
 
-namespace {}  // namespace
-
 BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampling) {
     // ReadAllScans may have made the state already.
     State* state = cinfo->client_data && cinfo->buffered_image ? static_cast<State*>(cinfo->client_data)
@@ -717,11 +715,11 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
     }
     if (state->kept && TransformKeptBlocks(cinfo, *state))
         return BlockSkipping::KeptBlocks;
-    auto* coef = reinterpret_cast<CoefficientController*>(cinfo->coef);
 
     // A single-scan file is decoded an iMCU row at a time as rows are read, through the one-pass controller (no
     // coefficient buffer); that controller is replaced. Its place in the iMCU row must be the start of one, and the
     // scan must be the whole picture's.
+    auto* coef = reinterpret_cast<CoefficientController*>(cinfo->coef);
     const auto* master = reinterpret_cast<const DecompressMaster*>(cinfo->master);
     const auto* input = reinterpret_cast<const InputController*>(cinfo->inputctl);
     if (kKnownDecoderLayout && coef && master && input && cinfo->entropy && !input->has_multiple_scans &&

@@ -60,7 +60,7 @@ PictureName SplitPictureName(const std::string& path) {
 }
 
 bool IsJpegExtension(const std::string& extension) {
-    return extension == ".jpg" || extension == ".jpeg";
+    return extension == ".jpg" || extension == ".jpeg" || extension == ".jpe" || extension == ".jfif";
 }
 
 std::string PictureTitle(const std::string& path) {

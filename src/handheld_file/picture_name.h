@@ -13,7 +13,7 @@ struct PictureName {
 // same on every system), the extension's ASCII letters only; bytes that are no UTF-8 pass unchanged.
 PictureName SplitPictureName(const std::string& path);
 
-// True for exactly ".jpg" or ".jpeg" (an extension as SplitPictureName gives it, already lower-cased).
+// True for exactly ".jpg", ".jpeg", ".jpe" or ".jfif" (an extension as SplitPictureName gives it, already lower-cased).
 bool IsJpegExtension(const std::string& extension);
 
 // The title a freshly loaded picture gets: its lower-cased file name without folder and extension.

@@ -57,7 +57,9 @@ TEST(PictureName, TheFileNameStartsAfterTheLastSeparatorOrADrive) {
 TEST(PictureName, JpegExtensionIsComparedExactly) {
     EXPECT_TRUE(IsJpegExtension(".jpg"));
     EXPECT_TRUE(IsJpegExtension(".jpeg"));
-    for (const char* other : {".JPG", "jpg", ".jpg ", ".jp", "", ".jpeg."})
+    EXPECT_TRUE(IsJpegExtension(".jpe"));
+    EXPECT_TRUE(IsJpegExtension(".jfif"));
+    for (const char* other : {".JPG", "jpg", ".jpg ", ".jp", "", ".jpeg.", ".jfi", ".jfif."})
         EXPECT_FALSE(IsJpegExtension(other)) << other;
 }
 

@@ -19,7 +19,7 @@ TEST(PictureName, SplitsTheLastComponentAtItsLastDot) {
              Case{"/home/me/Beach Day.JpEg", "beach day", ".jpeg", true},
              Case{"mixed/dirs\\Deep/Cat.jpg", "cat", ".jpg", true},
              Case{"archive.tar.JPG", "archive.tar", ".jpg", true}, Case{".jpg", "", ".jpg", true},
-             Case{"photo.jpe", "photo", ".jpe", false}, Case{"photo.jpgx", "photo", ".jpgx", false},
+             Case{"photo.jpe", "photo", ".jpe", true}, Case{"photo.jpgx", "photo", ".jpgx", false},
              Case{"photo", "photo", "", false}, Case{"some.dir/photo", "photo", "", false},
              Case{"\"C:\\x\\quoted.jpg\"", "quoted", ".jpg\"", false},  // the closing quote stays in the extension
              Case{"dir/", "", "", false}, Case{"", "", "", false},

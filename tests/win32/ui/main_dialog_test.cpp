@@ -92,8 +92,10 @@ TEST_F(MainDialogTest, OnlyJpegNamesAreOpened) {
         const char* title;
     };
     const Case cases[] = {
-        {"photo.jpe", ids::kWrongFileType, nullptr},
+        {"photo.jp", ids::kWrongFileType, nullptr},
         {"photo", ids::kWrongFileType, nullptr},
+        {"Browser.JFIF", 0, "browser"},
+        {"old.jpe", 0, "old"},
         {"photo.jpg.png", ids::kWrongFileType, nullptr},
         {"Mixed.Case.JpEg", 0, "mixed.case"},
     };

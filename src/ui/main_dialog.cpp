@@ -2,9 +2,7 @@
 #include "ui/main_dialog.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
-#include <shlobj.h>
 #include <uxtheme.h>
 
 #include <algorithm>
@@ -28,10 +26,10 @@
 #include "platform/replacing_write.h"
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
-#include "settings/registry_key.h"
-#include "settings/registry_paths.h"
+#include "ui/file_dialogs.h"
 #include "ui/grow_around.h"
 #include "ui/resource_ids.h"
+#include "ui/window_settings.h"
 
 namespace {
 
@@ -42,60 +40,13 @@ constexpr std::size_t kTitleLimit = 31;
 // A dropped path travels in a 260-character buffer: at most 259 characters and its terminating zero.
 constexpr UINT kDropPathCapacity = 260;
 
-// The folder the Open dialog starts in next time: that of the last photo loaded (UTF-8 in the registry's own
-// text, as the folder may be named in any script).
-constexpr char kLastFolderValue[] = "last folder";
-
 constexpr int kPageOffsetX = 10;
 constexpr int kPageOffsetY = 30;
-
-// The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
-constexpr wchar_t kOpenFilter[] = L"Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
-constexpr wchar_t kSaveFilter[] = L"PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
-
-bool AskFilePath(HWND owner,
-                 const wchar_t* filter,
-                 const wchar_t* extension,
-                 const std::string& folder,
-                 const std::string& proposed,
-                 DWORD flags,
-                 bool save,
-                 std::string& path) {
-    // Room for any path the system gives; LoadPicture and the writers refuse what is too long for them.
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring name = platform::Utf8ToWide(proposed);
-    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min(name.size(), file.size() - 1)),
-              file.begin());
-    const std::wstring start = platform::Utf8ToWide(folder);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = filter;
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
-    dialog.lpstrDefExt = extension;
-    dialog.Flags = flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    if (!chosen)
-        return false;
-    path = platform::WideToUtf8(file.data());
-    return true;
-}
 
 // The folder part of path, with its closing separator; empty for a bare name.
 std::string FolderOf(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-// The person's Pictures folder, or nothing when the system names none.
-std::string PicturesFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
-        return {};
-    return platform::WideToUtf8(folder);
 }
 
 }  // namespace
@@ -128,15 +79,9 @@ bool CMainDialog::OnInitDialog() {
     SendMessageW(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     SetWindowTextW(GetHwnd(), platform::Utf8ToWide(LoadResourceString(ids::kProgramCaption)).c_str());
 
-    confirmation_ = 1;
-    topmost_ = 1;
-    {
-        CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
-        if (key.IsOpen()) {
-            key.ReadNumber(confirmation_, "hotsync confirmation");
-            key.ReadNumber(topmost_, "topmost");
-        }
-    }
+    const MainWindowSettings settings = ReadMainWindowSettings();
+    confirmation_ = settings.confirmation;
+    topmost_ = settings.topmost;
     CheckDlgButton(GetHwnd(), ids::kShowConfirmation, confirmation_ != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(GetHwnd(), ids::kAlwaysOnTop, topmost_ != 0 ? BST_CHECKED : BST_UNCHECKED);
     if (topmost_ != 0)
@@ -170,11 +115,7 @@ void CMainDialog::SetTopmost(bool topmost) {
 }
 
 void CMainDialog::OnDestroy() {
-    CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
-    if (!key.IsOpen())
-        return;
-    key.WriteDword(confirmation_, "hotsync confirmation");
-    key.WriteDword(topmost_, "topmost");
+    WriteMainWindowSettings({confirmation_, topmost_});
 }
 
 bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
@@ -334,11 +275,8 @@ void CMainDialog::LoadPicture(const std::string& path) {
     SetItemText(ids::kTitle, TitleFromFileName(name.file_name, Encoder(), image_file::kNameMaxLength));
     photoPath_ = path;
     // The next Open starts in this photo's folder.
-    if (const std::string folder = FolderOf(path); !folder.empty()) {
-        CRegistryKey key(kCurrentUser, kSettingsKeyPath, true);
-        if (key.IsOpen())
-            key.WriteUnicodeText(folder, kLastFolderValue);
-    }
+    if (const std::string folder = FolderOf(path); !folder.empty())
+        WriteLastFolder(folder);
     for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
         imagePage_.EnableItem(id, true);
     notePage_.EnableItem(ids::kNoteBox, true);
@@ -353,10 +291,8 @@ void CMainDialog::LoadPicture(const std::string& path) {
 }
 
 std::string CMainDialog::OpenStartFolder() const {
-    std::string folder;
-    CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
-    if (key.IsOpen() && key.ReadUnicodeText(folder, CFilePath::kCapacity, kLastFolderValue) == 0 &&
-        platform::FolderExists(folder.c_str()))
+    const std::string folder = ReadLastFolder();
+    if (!folder.empty() && platform::FolderExists(folder.c_str()))
         return folder;
     // The first time, or when that folder is gone: the person's pictures, never the program's own folder.
     return PicturesFolder();
@@ -499,10 +435,9 @@ void CMainDialog::ShowBox(const std::string& text, const std::string& caption, p
 }
 
 bool CMainDialog::AskOpenPath(const std::string& folder, std::string& path) {
-    // An empty name box: a proposed name there would only have to be deleted before typing.
-    return AskFilePath(GetHwnd(), kOpenFilter, L"jpg", folder, std::string(), OFN_FILEMUSTEXIST, false, path);
+    return AskOpenFilePath(GetHwnd(), folder, path);
 }
 
 bool CMainDialog::AskSavePath(const std::string& folder, const std::string& proposed, std::string& path) {
-    return AskFilePath(GetHwnd(), kSaveFilter, L"prc", folder, proposed, OFN_OVERWRITEPROMPT, true, path);
+    return AskSaveFilePath(GetHwnd(), folder, proposed, path);
 }

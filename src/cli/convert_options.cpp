@@ -2,10 +2,12 @@
 #include "cli/convert_options.h"
 
 #include <array>
+#include <vector>
 
 #include "cli/photo_of_the_day.h"
 #include "handheld_file/image_file_layout.h"
 #include "platform/file_handle.h"
+#include "platform/system_kind.h"
 
 namespace {
 
@@ -78,14 +80,21 @@ struct Reading {
 // ends the reading. name is the option as given.
 using OptionHandler = ParseOutcome (*)(Reading& reading, const std::string& name, const std::string& value);
 
-// One option: its names, its value, what it does, and its lines in the usage.
+// One line of the usage with what it stands for: an option (its names, its value, what it does and its text), or
+// the heading of a group of the options after it (handle null, the heading in help).
 struct OptionRule {
     std::array<const char*, 3> names;  // as the usage lists them; unused places null
     const char* value;                 // the value's name in the usage; null for an option without a value
     bool empty_value;                  // an empty value is a value ("--title ''"); otherwise it is missing
     OptionHandler handle;
-    const char* help;  // the usage's text beside the names, '\n' between its lines; empty for none
+    const char* help;           // the usage's text beside the names, wrapped to the width; empty for none
+    bool windows_only = false;  // a heading: its group is read everywhere but shown only on Windows
 };
+
+// A group's heading in the usage.
+constexpr OptionRule Heading(const char* title, bool windows_only = false) {
+    return OptionRule{{}, nullptr, false, nullptr, title, windows_only};
+}
 
 constexpr ParseOutcome kReadOn = ParseOutcome::Convert;
 
@@ -117,24 +126,9 @@ ParseOutcome ReadConduitAction(Reading& reading, const std::string& name, const 
     return kReadOn;
 }
 
-// Every option, in the order of the usage.
+// Every option in the order of the usage, in groups.
 const OptionRule kOptionRules[] = {
-    {{"-o", "--output"},
-     "FILE",
-     false,
-     [](Reading& r, const std::string&, const std::string& value) {
-         r.options.output = value;
-         return kReadOn;
-     },
-     "output file (one photo only); default PHOTO.prc beside it"},
-    {{"-d", "--output-dir"},
-     "DIR",
-     false,
-     [](Reading& r, const std::string&, const std::string& value) {
-         r.options.output_dir = value;
-         return kReadOn;
-     },
-     "write each PHOTO.prc into DIR"},
+    Heading("Picture:"),
     {{"--levels"},
      "4|16",
      false,
@@ -170,42 +164,8 @@ const OptionRule kOptionRules[] = {
                            value + "'");
          return kReadOn;
      },
-     "the window's position along the long side, 0 to L-160 (L: the converted\n"
-     "picture's long side), as the Image page's scroll bar gives it, so a landscape\n"
-     "offset is rounded down to even; center is (L-160)/2; default 0"},
-    {{"--title"},
-     "TEXT",
-     true,
-     [](Reading& r, const std::string&, const std::string& value) {
-         r.options.title = value;
-         return kReadOn;
-     },
-     "default: the file name without folder and extension, lower-cased, with what the\n"
-     "handheld's character set cannot hold made '_'; cut to 31 bytes in that set"},
-    {{"--note"},
-     "TEXT",
-     true,
-     ReadNote,
-     "the note (line feeds kept), at most 255 bytes in the handheld's character set"},
-    {{"--note-file"}, "FILE", false, ReadNote, "the note from a UTF-8 file (CR LF becomes LF)"},
-    {{"--charset"},
-     "NAME",
-     false,
-     [](Reading& r, const std::string&, const std::string& value) {
-         r.options.charset = value;
-         return kReadOn;
-     },
-     "the handheld's single-byte character set, an iconv name (default WINDOWS-1252);\n"
-     "a --title or note character it cannot hold is an error (Windows: refused, as\n"
-     "the text is always written in the system's ANSI code page)"},
-    {{"--preview"},
-     "FILE.png",
-     false,
-     [](Reading& r, const std::string&, const std::string& value) {
-         r.options.preview = value;
-         return kReadOn;
-     },
-     "the 160 x 160 picture exactly as the handheld shows it"},
+     "where the 160 x 160 window lies along the picture's long side L, 0 to L-160 (a landscape's rounded down "
+     "to even); center is (L-160)/2; default 0"},
     {{"--no-rotate"},
      nullptr,
      false,
@@ -214,6 +174,63 @@ const OptionRule kOptionRules[] = {
          return kReadOn;
      },
      "keep the stored picture: do not turn it upright by its EXIF orientation"},
+    Heading("Output:"),
+    {{"-o", "--output"},
+     "FILE",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.output = value;
+         return kReadOn;
+     },
+     "the output file (one photo only); default PHOTO.prc beside the photo"},
+    {{"-d", "--output-dir"},
+     "DIR",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.output_dir = value;
+         return kReadOn;
+     },
+     "write each PHOTO.prc into the folder DIR"},
+    {{"--preview"},
+     "FILE.png",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.preview = value;
+         return kReadOn;
+     },
+     "also the 160 x 160 picture exactly as the handheld shows it"},
+    Heading("Text:"),
+    {{"--title"},
+     "TEXT",
+     true,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.title = value;
+         return kReadOn;
+     },
+     "the picture's name on the handheld, cut to 31 bytes, a blank in it becoming '_'; default: the file "
+     "name without folder and extension, lower-cased, with '_' for what the handheld's character set cannot hold"},
+    {{"--note"}, "TEXT", true, ReadNote, "the note (line feeds kept), at most 255 bytes"},
+    {{"--note-file"}, "FILE", false, ReadNote, "the note from a UTF-8 file (CR LF becomes LF)"},
+    {{"--charset"},
+     "NAME",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         r.options.charset = value;
+         return kReadOn;
+     },
+     "the handheld's single-byte character set, an iconv name (default WINDOWS-1252); a title or note "
+     "character it cannot hold is an error (Windows always writes its ANSI code page and refuses this)"},
+    Heading("Batch:"),
+    {{"-j", "--jobs"},
+     "N",
+     false,
+     [](Reading& r, const std::string& name, const std::string& value) {
+         if (!ParseNumber(value, r.options.jobs) || r.options.jobs < 1 || r.options.jobs > kMostJobs)
+             return r.Fail(name + " must be a whole number from 1 to 64, not '" + value + "'");
+         return kReadOn;
+     },
+     "convert N photos at a time, 1 to 64 (default: the number of processors); the lines and files are "
+     "those of -j 1"},
     {{"-q", "--quiet"},
      nullptr,
      false,
@@ -229,18 +246,8 @@ const OptionRule kOptionRules[] = {
          r.options.strict = true;
          return kReadOn;
      },
-     "a warning of the JPEG library (a cut or damaged file) fails that photo:\n"
-     "nothing is written for it"},
-    {{"-j", "--jobs"},
-     "N",
-     false,
-     [](Reading& r, const std::string& name, const std::string& value) {
-         if (!ParseNumber(value, r.options.jobs) || r.options.jobs < 1 || r.options.jobs > kMostJobs)
-             return r.Fail(name + " must be a whole number from 1 to 64, not '" + value + "'");
-         return kReadOn;
-     },
-     "convert N photos at a time, 1 to 64 (default: the number of processors);\n"
-     "the lines and the files are those of -j 1"},
+     "a warning of the JPEG library (a cut or damaged file) fails that photo: nothing is written for it"},
+    Heading("HotSync:", true),
     {{"--list-users"},
      nullptr,
      false,
@@ -248,7 +255,7 @@ const OptionRule kOptionRules[] = {
          r.options.list_users = true;
          return kReadOn;
      },
-     "list the desktop's HotSync users, INDEX ID NAME INSTALL FOLDER (Windows)"},
+     "list the desktop's HotSync users: INDEX ID NAME INSTALL FOLDER"},
     {{"--hotsync"},
      "USER",
      false,
@@ -256,15 +263,16 @@ const OptionRule kOptionRules[] = {
          r.options.hotsync_user = value;
          return kReadOn;
      },
-     "queue each photo for USER's next HotSync (a name as listed, or an index;\n"
-     "Windows); with -o or -d the file is also kept there"},
+     "queue each photo for USER's next HotSync (a name as listed, or an index); with -o or -d the file is also "
+     "kept there"},
+    Heading("Conduit:", true),
     {{"--install-conduit"},
      nullptr,
      false,
      ReadConduitAction,
-     "register the photo-of-the-day conduit with the desktop sync software's\n"
-     "Conduit Manager and write Hesperin.dll into its folder (Windows)"},
-    {{"--remove-conduit"}, nullptr, false, ReadConduitAction, "remove that registration; Hesperin.dll stays (Windows)"},
+     "register the photo-of-the-day conduit with the desktop sync software's Conduit Manager and write "
+     "Hesperin.dll into its folder"},
+    {{"--remove-conduit"}, nullptr, false, ReadConduitAction, "remove that registration; Hesperin.dll stays"},
     {{"--photo-source"},
      "SOURCE",
      true,
@@ -272,9 +280,9 @@ const OptionRule kOptionRules[] = {
          r.options.photo_source = value;
          return kReadOn;
      },
-     "where the conduit takes the photo of the day from: a folder, an http:// or\n"
-     "https:// address, or \"\" for the built-in one; alone or with\n"
-     "--install-conduit (Windows)"},
+     "where the conduit takes the photo of the day from: a folder, an http:// or https:// address, or \"\" for "
+     "the built-in one; alone or with --install-conduit"},
+    Heading("Photo of the day:"),
     {{"--photo-of-the-day"},
      nullptr,
      false,
@@ -282,10 +290,9 @@ const OptionRule kOptionRules[] = {
          r.options.photo_of_the_day = true;
          return kReadOn;
      },
-     "write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with\n"
-     "-d SITE): photo number (days since 1970-01-01) modulo the photos given,\n"
-     "in their order (a folder: its JPEG files by name); centred unless --pan\n"
-     "is given"},
+     "write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with -d SITE): photo number (days "
+     "since 1970-01-01) modulo the photos given, in their order (a folder: its JPEG files by name); centred "
+     "unless --pan is given"},
     {{"--date"},
      "YYYY-MM-DD",
      false,
@@ -294,13 +301,17 @@ const OptionRule kOptionRules[] = {
          return kReadOn;
      },
      "the day for --photo-of-the-day (default: today's local date)"},
-    {{"-h", "--help", "--version"},
+    Heading(""),
+    {{"-h", "--help"},
      nullptr,
      false,
-     [](Reading&, const std::string& name, const std::string&) {
-         return name == "--version" ? ParseOutcome::Version : ParseOutcome::Help;
-     },
-     ""},
+     [](Reading&, const std::string&, const std::string&) { return ParseOutcome::Help; },
+     "show this help"},
+    {{"--version"},
+     nullptr,
+     false,
+     [](Reading&, const std::string&, const std::string&) { return ParseOutcome::Version; },
+     "show the program's version"},
 };
 
 const OptionRule* FindOption(const std::string& name) {
@@ -313,9 +324,27 @@ const OptionRule* FindOption(const std::string& name) {
     return nullptr;
 }
 
-// The usage line of rule: its names and value in a column of 25, then its help, the further lines under the first.
+constexpr std::size_t kUsageWidth = 79;  // the widest line, so that the help fits an 80-column terminal
+constexpr std::size_t kNameColumn = 23;  // the width of an option's names and value, after two blanks
+
+// text broken at blanks into lines of at most width characters (a longer word stands alone on its line).
+std::vector<std::string> WrapWords(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        at = blank == std::string::npos ? text.size() : blank + 1;
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    return lines;
+}
+
+// The usage lines of an option: its names and value, then its text wrapped in a column of its own beside them
+// (below them when they are too long for their column).
 std::string UsageLines(const OptionRule& rule) {
-    constexpr std::size_t kNameColumn = 25;
     std::string names;
     for (const char* name : rule.names) {
         if (name)
@@ -323,25 +352,46 @@ std::string UsageLines(const OptionRule& rule) {
     }
     if (rule.value)
         names += std::string(" ") + rule.value;
+    const std::string indent(2 + kNameColumn, ' ');
     std::string lines = "  " + names;
     if (*rule.help == '\0')
         return lines + "\n";
-    lines += std::string(kNameColumn > names.size() ? kNameColumn - names.size() : 1, ' ');
-    for (const char* at = rule.help; *at; ++at) {
-        lines += *at;
-        if (*at == '\n')
-            lines += std::string(2 + kNameColumn, ' ');
-    }
-    return lines + "\n";
+    if (names.size() < kNameColumn)
+        lines += std::string(kNameColumn - names.size(), ' ');
+    else
+        lines += "\n" + indent;
+    const std::vector<std::string> help = WrapWords(rule.help, kUsageWidth - indent.size());
+    for (std::size_t i = 0; i < help.size(); ++i)
+        lines += (i ? indent : "") + help[i] + "\n";
+    return lines;
 }
 
 }  // namespace
 
 const std::string& ConvertUsage() {
     static const std::string usage = [] {
-        std::string text = "tavirel-convert [options] PHOTO.jpg...\n";
-        for (const OptionRule& rule : kOptionRules)
-            text += UsageLines(rule);
+        std::string text =
+            "Usage: tavirel-convert [OPTION]... PHOTO...\n"
+            "Turn each JPEG PHOTO into a 160 x 160 grey picture for a Palm OS handheld, as\n"
+            "PHOTO.prc beside it: a file the handheld installs at its next HotSync.\n";
+        bool said_windows_only = false;
+        bool shown = true;  // the group of the options that follow is shown
+        for (const OptionRule& rule : kOptionRules) {
+            if (!rule.handle) {
+                shown = !rule.windows_only || platform::kWindows;
+                if (shown)
+                    text += std::string("\n") + rule.help + (*rule.help ? "\n" : "");
+                else if (!said_windows_only)
+                    text += "\nHotSync and conduit options: on Windows only (see tavirel-convert.exe --help).\n";
+                said_windows_only = said_windows_only || !shown;
+            } else if (shown) {
+                text += UsageLines(rule);
+            }
+        }
+        text +=
+            "\nLong options take their value after '=' too (--levels=16); -- ends the options.\n"
+            "Exit status: 0 when every photo was converted, 1 when some photo failed, 2 for\n"
+            "a bad argument (nothing is touched then).\n";
         return text;
     }();
     return usage;

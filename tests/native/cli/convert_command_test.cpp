@@ -22,6 +22,7 @@
 #include "native/cli/run_convert.h"
 #include "platform/file_handle.h"
 #include "platform/handheld_charset.h"
+#include "platform/system_kind.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -143,14 +144,16 @@ TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
     EXPECT_FALSE(std::filesystem::exists(folder_.File("a.prc")));
 }
 
-// The usage the option table makes is the one the README shows, line for line.
+// The usage the option table makes is the one the reference shows for this system, line for line.
 TEST_F(ConvertCommand, HelpAndVersion) {
-    std::ifstream readme_file(TAVIREL_README);
-    std::stringstream readme;
-    readme << readme_file.rdbuf();
-    const std::string text = readme.str();
-    const std::size_t start = text.find("```\ntavirel-convert [options] PHOTO.jpg...\n");
-    ASSERT_NE(start, std::string::npos) << "the README's usage block";
+    std::ifstream doc_file(TAVIREL_USAGE_DOC);
+    std::stringstream doc;
+    doc << doc_file.rdbuf();
+    const std::string text = doc.str();
+    const std::string caption = platform::kWindows ? "On Windows, `tavirel-convert.exe --help` prints"
+                                                   : "On Linux, `tavirel-convert --help` prints";
+    const std::size_t start = text.find("```\n", text.find(caption));
+    ASSERT_NE(text.find(caption), std::string::npos) << "the reference's usage block";
     const std::size_t end = text.find("```", start + 4);
     ASSERT_NE(end, std::string::npos);
     const std::string usage = text.substr(start + 4, end - start - 4);
@@ -163,6 +166,31 @@ TEST_F(ConvertCommand, HelpAndVersion) {
     const RunResult run = Convert({"--version"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "tavirel-convert 1.0.0\n");
+}
+
+// The help fits an 80-column terminal, starts with its usage line, and shows each group of options; the HotSync and
+// conduit ones only on Windows, with a line saying so elsewhere.
+TEST_F(ConvertCommand, HelpShape) {
+    const std::string& help = ConvertUsage();
+    EXPECT_EQ(help.rfind("Usage: tavirel-convert [OPTION]... PHOTO...\n", 0), 0u);
+    std::istringstream lines(help);
+    std::vector<std::string> headings;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        if (!line.empty() && line.back() == ':' && line[0] != ' ')
+            headings.push_back(line);
+    }
+    std::vector<std::string> expected = {"Picture:", "Output:", "Text:", "Batch:"};
+    if (platform::kWindows)
+        expected.insert(expected.end(), {"HotSync:", "Conduit:"});
+    expected.push_back("Photo of the day:");
+    EXPECT_EQ(headings, expected);
+    for (const char* option : {"--list-users", "--hotsync", "--install-conduit", "--remove-conduit", "--photo-source"})
+        EXPECT_EQ(help.find(std::string("  ") + option + " ") != std::string::npos, platform::kWindows) << option;
+    EXPECT_EQ(help.find("on Windows only") != std::string::npos, !platform::kWindows);
+    for (const char* option : {"--levels", "-o, --output", "--title", "-j, --jobs", "--photo-of-the-day", "--version"})
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 }
 
 TEST_F(ConvertCommand, MatchesTheDesktopPipelineByteForByte) {

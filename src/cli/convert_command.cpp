@@ -249,14 +249,16 @@ void PrintProgress(std::ostream& out,
                    const PhotoSize& size,
                    const Delivery& delivery,
                    const ConvertOptions& options) {
-    out << photo << ": " << size.width << " x " << size.height << " -> ";
+    // The paths as the system writes them, so that a Windows line does not mix "../out" with "\\x.prc".
+    using platform::WithNativeSeparators;
+    out << WithNativeSeparators(photo) << ": " << size.width << " x " << size.height << " -> ";
     if (delivery.keep_file)
-        out << delivery.output;
+        out << WithNativeSeparators(delivery.output);
     if (delivery.queue)
         out << (delivery.keep_file ? ", " : "") << "queued for " << delivery.queue->UserName() << " in "
             << delivery.queue->InstallFolder();
     if (!options.preview.empty())
-        out << ", preview " << options.preview;
+        out << ", preview " << WithNativeSeparators(options.preview);
     out << '\n';
 }
 

@@ -20,4 +20,16 @@ inline std::string FileNameOf(const std::string& path) {
     return path.substr(FileNameStart(path));
 }
 
+// path as this platform writes paths, for showing it: on Windows each '/' made '\\' (a path given with '/' and
+// joined with '\\' would show both), elsewhere unchanged.
+inline std::string WithNativeSeparators(std::string path) {
+    if (kWindows) {
+        for (char& c : path) {
+            if (c == '/')
+                c = '\\';
+        }
+    }
+    return path;
+}
+
 }  // namespace platform

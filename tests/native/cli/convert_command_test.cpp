@@ -223,6 +223,24 @@ TEST_F(ConvertCommand, MatchesTheDesktopPipelineByteForByte) {
     }
 }
 
+// A progress line shows its paths with the system's own separator, whichever the command line used.
+TEST_F(ConvertCommand, ProgressLineShowsOneSeparator) {
+    const auto with = [](std::string path, char from, char to) {
+        std::replace(path.begin(), path.end(), from, to);
+        return path;
+    };
+    const std::string photo = with(AddPhoto("p.jpg", 200, 170), '\\', '/');
+    const std::string out_dir = with(folder_.File("out"), '\\', '/');
+    std::filesystem::create_directory(std::filesystem::u8path(out_dir));
+    const std::string preview = out_dir + "/p.png";
+    const RunResult run = Convert({"-d", out_dir, "--preview", preview, photo});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const char separator = platform::kWindows ? '\\' : '/';
+    EXPECT_EQ(run.out, with(photo, '/', separator) + ": 200 x 170 -> " + with(out_dir + "/p.prc", '/', separator) +
+                           ", preview " + with(preview, '/', separator) + "\n");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(out_dir + "/p.prc")));
+}
+
 TEST_F(ConvertCommand, PanCenterAndRounding) {
     // Fitted sides: 215 x 161 (landscape, positions 0 to 55) and 161 x 215 (portrait, 0 to 55).
     const std::string wide = AddPhoto("wide.jpg", 215, 161);

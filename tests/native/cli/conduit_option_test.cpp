@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "native/cli/run_convert.h"
 #include "native/hotsync/desktop_fixture.h"
 #include "platform/registry_store.h"
 #include "settings/registry_paths.h"
 #include "support/conduit_manager_stand_in.h"
+#include "support/convert_run.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
 

@@ -19,10 +19,10 @@
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
-#include "native/cli/run_convert.h"
 #include "platform/file_handle.h"
 #include "platform/handheld_charset.h"
 #include "platform/system_kind.h"
+#include "support/convert_run.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -32,20 +32,7 @@
 
 namespace {
 
-using testing_support::Convert;
-using testing_support::ReadBytes;
-using testing_support::RunResult;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
-
-// A photo with detail everywhere, so that a shifted window or other settings give other bytes.
-std::vector<std::uint8_t> Photo(int width, int height) {
-    return testing_support::EncodeJpeg(width, height, 3, [](int x, int y, std::uint8_t* rgb) {
-        rgb[0] = static_cast<std::uint8_t>(x * 7 + y);
-        rgb[1] = static_cast<std::uint8_t>(x * y);
-        rgb[2] = static_cast<std::uint8_t>(y * 5 - x);
-    });
-}
+using namespace convert_test;
 
 struct DesktopSettings {
     std::int32_t contrast = 127;
@@ -82,7 +69,7 @@ class ConvertCommand : public ::testing::Test {
   protected:
     std::string AddPhoto(const std::string& name, int width = 320, int height = 240) {
         const std::string path = folder_.File(name);
-        WriteBytes(path, Photo(width, height));
+        WriteBytes(path, DetailedPhoto(width, height));
         return path;
     }
     // The desktop program's file for photo, into reference_.
@@ -335,7 +322,7 @@ TEST_F(ConvertCommand, PictureBombsAndScanFloodsFailWithTheirOwnLine) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"baseline.jpg", testing_support::WithFrameSize(Photo(16, 16), 32767, 32767), bomb_text},
+        {"baseline.jpg", testing_support::WithFrameSize(DetailedPhoto(16, 16), 32767, 32767), bomb_text},
         {"progressive.jpg",
          testing_support::WithFrameSize(
              testing_support::EncodeJpeg(
@@ -359,7 +346,7 @@ TEST_F(ConvertCommand, PictureBombsAndScanFloodsFailWithTheirOwnLine) {
 }
 
 TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
-    const std::vector<std::uint8_t> whole = Photo(320, 240);
+    const std::vector<std::uint8_t> whole = DetailedPhoto(320, 240);
     const std::string cut = folder_.File("cut.jpg");
     WriteBytes(cut,
                std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
@@ -391,7 +378,7 @@ TEST_F(ConvertCommand, StrictFailsAPhotoTheLibraryWarnedAbout) {
     EXPECT_EQ(run.out, sound + ": 320 x 240 -> " + folder_.File("sound.prc") + "\n");
 
     // A cut in the last rows, which the sampling of a 3000 x 3000 photo does not read, fails it too.
-    const std::vector<std::uint8_t> large = Photo(3000, 3000);
+    const std::vector<std::uint8_t> large = DetailedPhoto(3000, 3000);
     WriteBytes(
         cut, std::vector<std::uint8_t>(large.begin(), large.end() - static_cast<std::ptrdiff_t>(large.size() / 1000)));
     run = Convert({"--strict", cut});
@@ -463,7 +450,7 @@ TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {
 
     // A photo that cannot be decoded leaves it too.
     const std::string broken = folder_.File("broken.jpg");
-    const std::vector<std::uint8_t> whole = Photo(320, 240);
+    const std::vector<std::uint8_t> whole = DetailedPhoto(320, 240);
     WriteBytes(broken, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 20));
     EXPECT_EQ(Convert({"-o", output, broken}).code, 1);
     EXPECT_EQ(ReadBytes(output), old_file);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "native/cli/run_convert.h"
+#include "support/convert_run.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/convert_command.h"
-#include "native/cli/run_convert.h"
+#include "support/convert_run.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -21,26 +21,14 @@
 
 namespace {
 
-using testing_support::Convert;
-using testing_support::ReadBytes;
-using testing_support::RunResult;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
-
-std::vector<std::uint8_t> Photo() {
-    return testing_support::EncodeJpeg(300, 200, 3, [](int x, int y, std::uint8_t* rgb) {
-        rgb[0] = static_cast<std::uint8_t>(x + y);
-        rgb[1] = static_cast<std::uint8_t>(x * 3);
-        rgb[2] = static_cast<std::uint8_t>(y * 2);
-    });
-}
+using namespace convert_test;
 
 #ifndef _WIN32
 
 TEST(HotSyncOptions, SayTheSyncSoftwareIsAWindowsProgram) {
     TempFolder folder;
     const std::string photo = folder.File("beach.jpg");
-    WriteBytes(photo, Photo());
+    WriteBytes(photo, DetailedPhoto(300, 200));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--list-users"}, std::vector<std::string>{"--hotsync", "Alice", photo},
           std::vector<std::string>{"--install-conduit"}, std::vector<std::string>{"--remove-conduit"},
@@ -64,7 +52,7 @@ class HotSyncOptions : public testing_support::DesktopFixture {
     void SetUp() override {
         DesktopFixture::SetUp();
         photo_ = photos_.File("Beach Day.jpg");
-        WriteBytes(photo_, Photo());
+        WriteBytes(photo_, DetailedPhoto(300, 200));
     }
 
     void InstallDesktop() {
@@ -209,7 +197,7 @@ TEST_F(HotSyncOptions, TitleCannotLeaveTheTemporaryFolder) {
 
 TEST_F(HotSyncOptions, StrictQueuesNothingForACutPhoto) {
     InstallDesktop();
-    const std::vector<std::uint8_t> whole = Photo();
+    const std::vector<std::uint8_t> whole = DetailedPhoto(300, 200);
     WriteBytes(photo_, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
     const RunResult run = Convert({"--strict", "--hotsync", "Alice", photo_});
     EXPECT_EQ(run.code, 1);
@@ -289,7 +277,7 @@ TEST_F(HotSyncOptions, LatinOneNamesOfTheSyncSoftwareAreReadInTheCodePage) {
     const std::string userFolder = tree.Folder(core + "\\J" + umlaut + "rgenF");
     const std::string install = tree.Folder(userFolder + "\\install");
     const std::string photo = photos + "\\Str" + a_umlaut + "nd.jpg";
-    tree.File(photo, Photo());
+    tree.File(photo, DetailedPhoto(300, 200));
     tree.File(core + "\\users.dat", UsersDatBuilder().Add(User(77, user, "J" + umlaut + "rgenF")).Bytes());
     SetText(kPilotCoreKeyPath, "Path", core);
     MakeKey(kPilotHotSyncManagerKeyPath);

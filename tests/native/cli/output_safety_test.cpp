@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "native/cli/run_convert.h"
 #include "platform/file_handle.h"
+#include "support/convert_run.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
@@ -28,19 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Convert;
-using testing_support::ReadBytes;
-using testing_support::RunResult;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
-
-std::vector<std::uint8_t> Photo() {
-    return testing_support::EncodeJpeg(200, 170, 3, [](int x, int y, std::uint8_t* rgb) {
-        rgb[0] = static_cast<std::uint8_t>(x * 3 + y);
-        rgb[1] = static_cast<std::uint8_t>(x ^ y);
-        rgb[2] = static_cast<std::uint8_t>(y * 2);
-    });
-}
+using namespace convert_test;
 
 // '@' in a case's text stands for its folder (with a separator after it).
 class CaseFolder {
@@ -95,7 +83,7 @@ void ExpectRefused(const CaseFolder& folder, const Collision& c) {
 
 void MakeFiles(const CaseFolder& folder, const Collision& c) {
     for (const std::string& photo : c.photos)
-        folder.Make(photo, Photo());
+        folder.Make(photo, DetailedPhoto(200, 170));
     for (std::size_t i = 0; i < c.older.size(); ++i)
         folder.Make(c.older[i], std::vector<std::uint8_t>(100, static_cast<std::uint8_t>('a' + i)));
 }
@@ -217,7 +205,7 @@ TEST(OutputSafety, SymlinksReachTheSameFile) {
 // A photo under several names (the batch benchmark's symlinks) is converted once for each, into files of their own.
 TEST(OutputSafety, APhotoMayBeReadUnderSeveralNames) {
     CaseFolder folder;
-    folder.Make("p.jpg", Photo());
+    folder.Make("p.jpg", DetailedPhoto(200, 170));
     folder.Make("out/old", {1, 2, 3});
     std::vector<std::string> args = {"-j", "3", "-d", folder.Path("@out")};
     for (int i = 0; i < 4; ++i) {
@@ -278,7 +266,7 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
     };
     for (const Case& c : cases) {
         CaseFolder folder;
-        folder.Make("p.jpg", Photo());
+        folder.Make("p.jpg", DetailedPhoto(200, 170));
         folder.Make("p.jpg.prc", {7});  // a file where a folder is wanted
         fs::create_directory(folder.Root() / "folder.jpg");
         fs::create_directory(folder.Root() / "photos");
@@ -311,7 +299,7 @@ RunResult ConvertBesideFifo(const std::string& fifo, const std::vector<std::stri
 
 TEST(OutputSafety, AFifoIsRefusedWithoutWaiting) {
     CaseFolder folder;
-    folder.Make("p.jpg", Photo());
+    folder.Make("p.jpg", DetailedPhoto(200, 170));
     const std::string fifo = folder.Path("@fifo.jpg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
 

@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "native/cli/run_convert.h"
+#include "support/convert_run.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-using testing_support::Convert;
-using testing_support::ReadBytes;
-using testing_support::RunResult;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
-
-std::vector<std::uint8_t> Photo(int width, int height, int seed) {
-    return testing_support::EncodeJpeg(width, height, 3, [seed](int x, int y, std::uint8_t* rgb) {
-        rgb[0] = static_cast<std::uint8_t>(x * 7 + y * seed);
-        rgb[1] = static_cast<std::uint8_t>(x * y + seed * 40);
-        rgb[2] = static_cast<std::uint8_t>(y * 5 - x);
-    });
-}
+using namespace convert_test;
 
 TEST(PhotoOfTheDayDate, DaysSinceTheEpochAndTheDayOfTheCycle) {
     struct Case {
@@ -61,7 +49,7 @@ class PhotoOfTheDay : public ::testing::Test {
             photos_.push_back(folder_.File("photo" + std::to_string(i) + ".jpg"));
             // Landscape, portrait and square, so the centred window differs from the default one.
             const int sizes[][2] = {{400, 220}, {210, 380}, {300, 300}};
-            WriteBytes(photos_.back(), Photo(sizes[i][0], sizes[i][1], i + 1));
+            WriteBytes(photos_.back(), DetailedPhoto(sizes[i][0], sizes[i][1], i + 1));
         }
     }
     std::string Site() const { return folder_.File("site"); }
@@ -179,7 +167,7 @@ TEST_F(PhotoOfTheDay, AFolderStandsForItsPhotosByName) {
     std::filesystem::copy_file(photos_[1], album / "b.jpg");
     std::filesystem::copy_file(photos_[2], album / "A.JPEG");
     WriteBytes((album / "notes.txt").string(), {'x'});
-    WriteBytes((album / "sub.jpg" / "c.jpg").string(), Photo(200, 200, 9));
+    WriteBytes((album / "sub.jpg" / "c.jpg").string(), DetailedPhoto(200, 200, 9));
     // The cycle: photo0, then the album's A.JPEG and b.jpg; 2026-12-25 is day 20812, 20812 % 3 = 1.
     const std::vector<std::pair<const char*, std::string>> days = {{"2026-12-24", photos_[0]},
                                                                    {"2026-12-25", (album / "A.JPEG").string()},

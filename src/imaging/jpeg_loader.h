@@ -50,9 +50,9 @@ enum class FittedLoad {
 // groups between sampled rows, 4:2:0 files are upsampled and converted for the sampled pixels alone, and no
 // full-size picture exists; a photo turned upright samples its stored rows and columns where the upright
 // picture's samples fall, so it decodes no more. width and height receive the photo's size once its header is
-// read, upright as it is fitted. The library's messages go where LoadJpeg's go; the warnings of a
-// damaged end of the file may be missed when the sampling reads none of its rows, unless warned is given: then
-// the data after the last sampled row is read too, so that warned tells what it tells for LoadJpeg.
+// read, upright as it is fitted. The data after the last sampled row is read up to the end of the image as
+// LoadJpeg reads it, so that both loads take and refuse the same files, and the library's messages go where
+// LoadJpeg's go and warn where LoadJpeg warns; warned, when given, tells what it tells for LoadJpeg.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,

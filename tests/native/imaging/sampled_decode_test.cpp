@@ -1,7 +1,9 @@
-// The block-skipping hooks of the streaming load, on the JPEG library this build links: they must be taken, since
-// they are worth a tenth to a half of a baseline load, and a library whose internal layout the hooks do not know
-// would silently turn them off while every picture stayed right. Likewise the layouts read as raw data.
-#include "imaging/sampled_decode.h"
+// The block-skipping hooks of the streaming load, on the JPEG library this build links: where the build has them
+// (TAVIREL_JPEG_HOOKS), they must be taken, since they are worth a tenth to a half of a baseline load, and a guard
+// that turned them off would go unnoticed while every picture stayed right. Likewise the layouts read as raw data.
+#include "imaging/raw_decode.h"
+#include "imaging/sampling.h"
+#include "jpeg_internals/block_skipping.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +29,24 @@ void ReadHeader(jpeg_decompress_struct& cinfo, jpeg_error_mgr& errors, const std
 std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  int side,
                                  bool skip,
-                                 sampled_decode::BlockSkipping& skipping,
+                                 jpeg_internals::BlockSkipping& skipping,
                                  int sampled_side = 1,
                                  bool* huffman_decode = nullptr) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     ReadHeader(cinfo, errors, file);
     // Skipping, a file of several scans has them read as the streaming load reads them.
-    const bool buffered = skip && sampled_decode::RequestBufferedScans(&cinfo);
+    const bool buffered = skip && jpeg_internals::RequestBufferedScans(&cinfo);
     jpeg_start_decompress(&cinfo);
     // sampled_side lines of as many elements: with 1, stored pixel (0, 0). The hook reads only the axes.
     const sampled_decode::SampledAxis axis(side, sampled_side, false);
     const sampled_decode::Sampling sampling{axis, axis, nullptr, 0, 0};
     if (buffered) {
-        EXPECT_TRUE(sampled_decode::ReadAllScans(&cinfo, sampling));
+        EXPECT_TRUE(jpeg_internals::ReadAllScans(&cinfo, sampling));
     }
-    skipping = skip ? sampled_decode::SkipUnsampledBlocks(&cinfo, sampling) : sampled_decode::BlockSkipping::None;
+    skipping = skip ? jpeg_internals::SkipUnsampledBlocks(&cinfo, sampling) : jpeg_internals::BlockSkipping::None;
     if (huffman_decode)
-        *huffman_decode = sampled_decode::DecodesWithHuffmanDecode(&cinfo);
+        *huffman_decode = jpeg_internals::DecodesWithHuffmanDecode(&cinfo);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
@@ -57,14 +59,30 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     return pixels;
 }
 
+// Skips a test of the hooks in a build without them; a build that has them must run them.
+#define SKIP_WITHOUT_HOOKS()                                                           \
+    do {                                                                               \
+        if (!jpeg_internals::HooksBuiltIn())                                           \
+            GTEST_SKIP() << "this build has no hooks: the library's full decode runs"; \
+    } while (false)
+
+TEST(SampledDecode, TheHooksAreBuiltWhereTheBuildAsksForThem) {
+#if defined(TAVIREL_JPEG_HOOKS)
+    EXPECT_TRUE(jpeg_internals::HooksBuiltIn()) << "the guard shut the hooks out of a build that links their library";
+#else
+    EXPECT_FALSE(jpeg_internals::HooksBuiltIn()) << "hooks built where the library is not linked in";
+#endif
+}
+
 TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
+    SKIP_WITHOUT_HOOKS();
     constexpr int kSide = 128;
     struct Case {
         const char* name;
         bool progressive;
         int restart_rows;
         bool cut;  // after its first scans
-        sampled_decode::BlockSkipping expected;
+        jpeg_internals::BlockSkipping expected;
         bool huffman_decode;
     };
     // A single scan is decoded by huffman_decode, past its unneeded blocks; of a file of several scans only the
@@ -72,10 +90,10 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
     // smoothing reads the blocks around each, which get back into its buffer, and only their inverse DCT is left
     // out.
     const Case cases[] = {
-        {"baseline", false, 0, false, sampled_decode::BlockSkipping::Decode, true},
-        {"baseline with restart markers", false, 3, false, sampled_decode::BlockSkipping::Decode, true},
-        {"progressive", true, 0, false, sampled_decode::BlockSkipping::KeptBlocks, false},
-        {"progressive, cut", true, 0, true, sampled_decode::BlockSkipping::InverseDct, false},
+        {"baseline", false, 0, false, jpeg_internals::BlockSkipping::Decode, true},
+        {"baseline with restart markers", false, 3, false, jpeg_internals::BlockSkipping::Decode, true},
+        {"progressive", true, 0, false, jpeg_internals::BlockSkipping::KeptBlocks, false},
+        {"progressive, cut", true, 0, true, jpeg_internals::BlockSkipping::InverseDct, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +106,7 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
             coding);
         if (c.cut)
             file.resize(file.size() / 2);
-        sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
+        jpeg_internals::BlockSkipping skipping = jpeg_internals::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
         bool huffman_decode = false;
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &huffman_decode);
@@ -117,6 +135,7 @@ TEST(SampledDecode, FlatBlocksComeOutAsTheLibrarysInverseDctMakesThem) {
     // Blocks of one level each, from black to white, under a faint chequer that the quantization drops, so that
     // their DC values fall halfway between two levels, where the rounding of a flat block's samples shows; next to
     // them blocks with full detail. Every pixel sampled, at fine and coarse quantizations.
+    SKIP_WITHOUT_HOOKS();
     constexpr int kSide = 128;
     for (const int quality : {100, 95, 90, 85, 50, 20}) {
         SCOPED_TRACE(quality);
@@ -130,10 +149,10 @@ TEST(SampledDecode, FlatBlocksComeOutAsTheLibrarysInverseDctMakesThem) {
                                         : static_cast<std::uint8_t>(level + faint);
             },
             quality);
-        sampled_decode::BlockSkipping skipping = sampled_decode::BlockSkipping::None;
+        jpeg_internals::BlockSkipping skipping = jpeg_internals::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
         const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, kSide);
-        ASSERT_EQ(skipping, sampled_decode::BlockSkipping::Decode);
+        ASSERT_EQ(skipping, jpeg_internals::BlockSkipping::Decode);
         EXPECT_EQ(sampled, whole);
     }
 }

@@ -1,111 +1,18 @@
-// What the streaming load's hooks into the JPEG library share: the library's internal structs they reach, as
-// mirrored from its headers, and the hooks' own state, kept in the decoder's image pool and client_data.
-//
-// The library's modules (jpegint.h, jdcoefct.h, jdhuff.h), which not every installation carries, are mirrored
-// here, and used only on the library layouts they were written from (kKnownLayout, kKnownDecoderLayout);
-// anywhere else the hooks are not taken and the decode does every block. sampled_decode_test fails when the
-// library this build links is not one the hooks take, so a new layout cannot quietly cost the saving.
+// The state of the streaming load's hooks inside the JPEG library, kept in the decoder's image pool and reached
+// through its client_data (library_access.h), and the small pieces of the library's own work that more than one
+// hook repeats. Only where the guard of library_layout.h is open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "imaging/huffman_decode.h"
+#include "jpeg_internals/library_access.h"
 
-namespace sampled_decode {
-namespace internal {
+#if TAVIREL_JPEG_INTERNALS_MIRRORED
 
-// libjpeg-turbo 2.x with the libjpeg 6b interface: the layout below is the one of its jpegint.h.
-#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && \
-    LIBJPEG_TURBO_VERSION_NUMBER < 3000000 && JPEG_LIB_VERSION == 62
-constexpr bool kKnownLayout = true;
-#else
-constexpr bool kKnownLayout = false;
-#endif
-// libjpeg-turbo 2.1.x: the coefficient controller, master, entropy decoder and input controller below are the ones
-// of its jpegint.h and jdcoefct.h (the master's last_good_iMCU_row came with 2.1).
-#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2001000 && \
-    LIBJPEG_TURBO_VERSION_NUMBER < 2002000 && JPEG_LIB_VERSION == 62
-constexpr bool kKnownDecoderLayout = true;
-#else
-constexpr bool kKnownDecoderLayout = false;
-#endif
-
-using InverseDct = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
-
-// struct jpeg_inverse_dct as the library defines it.
-struct InverseDctModule {
-    void (*start_pass)(j_decompress_ptr);
-    InverseDct inverse_dct[MAX_COMPONENTS];
-};
-
-// struct jpeg_d_coef_controller, and the first fields of the one-pass controller that holds it (jdcoefct.h):
-// where the input side stands in the iMCU row being decoded.
-struct CoefficientController {
-    void (*start_input_pass)(j_decompress_ptr);
-    int (*consume_data)(j_decompress_ptr);
-    void (*start_output_pass)(j_decompress_ptr);
-    int (*decompress_data)(j_decompress_ptr, JSAMPIMAGE);
-    jvirt_barray_ptr* coef_arrays;
-    JDIMENSION MCU_ctr;         // the MCUs done of the MCU row
-    int MCU_vert_offset;        // the MCU rows done of the iMCU row
-    int MCU_rows_per_iMCU_row;  // the MCU rows of this iMCU row
-};
-
-// struct jpeg_decomp_master.
-struct DecompressMaster {
-    void (*prepare_for_output_pass)(j_decompress_ptr);
-    void (*finish_output_pass)(j_decompress_ptr);
-    boolean is_dummy_pass;
-    JDIMENSION first_iMCU_col;
-    JDIMENSION last_iMCU_col;
-    JDIMENSION first_MCU_col[MAX_COMPONENTS];
-    JDIMENSION last_MCU_col[MAX_COMPONENTS];
-    boolean jinit_upsampler_no_alloc;
-    JDIMENSION last_good_iMCU_row;
-};
-
-// struct jpeg_entropy_decoder. decode_mcu stores the coefficients of the MCU's blocks into the (zeroed) blocks
-// it is given, or only reads past them given none.
-struct EntropyDecoder {
-    void (*start_pass)(j_decompress_ptr);
-    boolean (*decode_mcu)(j_decompress_ptr, JBLOCKROW*);
-    boolean insufficient_data;
-};
-
-// The first fields of the sequential Huffman decoder (huff_entropy_decoder of jdhuff.c): the bit buffer and DC
-// predictions at the start of the next MCU, and the MCUs left before the next restart marker.
-#if defined(__x86_64__) && defined(__ILP32__)
-using BitBuffer = unsigned long long;
-#elif SIZE_MAX > 0xFFFFFFFFu
-using BitBuffer = std::size_t;
-#else
-using BitBuffer = unsigned long;
-#endif
-struct BitReaderState {  // bitread_perm_state of jdhuff.h, padded as a struct of its own
-    BitBuffer get_buffer;
-    int bits_left;
-};
-struct HuffmanDecoder {
-    EntropyDecoder pub;
-    BitReaderState bitstate;
-    int last_dc_val[MAX_COMPS_IN_SCAN];
-    unsigned int restarts_to_go;
-};
-
-// struct jpeg_input_controller.
-struct InputController {
-    int (*consume_input)(j_decompress_ptr);
-    void (*reset_input_controller)(j_decompress_ptr);
-    void (*start_input_pass)(j_decompress_ptr);
-    void (*finish_input_pass)(j_decompress_ptr);
-    boolean has_multiple_scans;
-    boolean eoi_reached;
-};
+namespace jpeg_internals {
 
 struct KeptCoefficients;
 
@@ -192,7 +99,7 @@ inline int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
 // The one-pass coefficient controller's iMCU row reset (start_iMCU_row of jdcoefct.h): an interleaved scan has one
 // MCU row per iMCU row, a single component's scan v_samp_factor block rows, fewer in the last iMCU row.
 inline void StartImcuRow(j_decompress_ptr cinfo) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    CoefficientController& coef = *CoefficientsOf(cinfo);
     if (cinfo->comps_in_scan > 1)
         coef.MCU_rows_per_iMCU_row = 1;
     else if (cinfo->input_iMCU_row < cinfo->total_iMCU_rows - 1)
@@ -216,5 +123,6 @@ bool TransformKeptBlocks(j_decompress_ptr cinfo, State& state);
 // them there; state.kept becomes null.
 void GiveBackKept(j_decompress_ptr cinfo, State& state);
 
-}  // namespace internal
-}  // namespace sampled_decode
+}  // namespace jpeg_internals
+
+#endif  // TAVIREL_JPEG_INTERNALS_MIRRORED

@@ -1,4 +1,5 @@
-// The coefficients of a file of several scans kept whole only for the blocks the sampling needs.
+// The coefficients of a file of several scans kept whole only for the blocks the sampling needs: the hooks on
+// libjpeg-turbo 2.1's multi-scan coefficient controller (docs/streaming-load.md).
 //
 // The library's own coefficient controller keeps every block of the picture until the last scan is read (55 MB
 // for a 3840 x 2400 4:4:4 photo), and writing and rereading that buffer is much of what such a load costs,
@@ -19,10 +20,12 @@
 #endif
 
 #include "imaging/coefficient_memory.h"
-#include "imaging/sampled_decode_internal.h"
+#include "jpeg_internals/hook_state.h"
+#include "jpeg_internals/large_pages.h"
 
-namespace sampled_decode {
-namespace internal {
+#if TAVIREL_JPEG_INTERNALS_MIRRORED
+
+namespace jpeg_internals {
 
 struct KeptComponent {
     JDIMENSION columns;  // the blocks across and down of the library's buffer (the picture's, to whole MCUs)
@@ -165,9 +168,9 @@ class AlternateScratch {
 
 // ConsumeKept for a scan of one component, whose MCU is one block.
 bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
-    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
+    auto& coef = *CoefficientsOf(cinfo);
+    auto& master = *MasterOf(cinfo);
+    auto& entropy = *EntropyOf(cinfo);
     const jpeg_component_info& info = *cinfo->cur_comp_info[0];
     KeptComponent& component = kept.component[info.component_index];
     AlternateScratch scratch(component, KindOfScan(cinfo), kept.scratch);
@@ -201,9 +204,9 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
 
 // ConsumeKept for an interleaved scan.
 bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto& master = *reinterpret_cast<DecompressMaster*>(cinfo->master);
-    auto& entropy = *reinterpret_cast<EntropyDecoder*>(cinfo->entropy);
+    auto& coef = *CoefficientsOf(cinfo);
+    auto& master = *MasterOf(cinfo);
+    auto& entropy = *EntropyOf(cinfo);
     const ScanKind kind = KindOfScan(cinfo);
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
     for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
@@ -258,26 +261,26 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
 // scan, MCU by MCU with the same bookkeeping, each needed block decoded into its kept block and every other one
 // into a scratch block.
 int ConsumeKept(j_decompress_ptr cinfo) {
-    KeptCoefficients& kept = *static_cast<State*>(cinfo->client_data)->kept;
+    KeptCoefficients& kept = *StateOf(cinfo)->kept;
     if (!(cinfo->comps_in_scan == 1 ? ConsumeKeptOfOneComponent(cinfo, kept) : ConsumeKeptInterleaved(cinfo, kept)))
         return JPEG_SUSPENDED;
     if (++cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
         StartImcuRow(cinfo);
         return JPEG_ROW_COMPLETED;
     }
-    (*reinterpret_cast<InputController*>(cinfo->inputctl)->finish_input_pass)(cinfo);
+    (*InputOf(cinfo)->finish_input_pass)(cinfo);
     return JPEG_SCAN_COMPLETED;
 }
 
 // The multi-scan controller's decompress_data (jdcoefct.c) for KeptCoefficients: the kept blocks of the output
 // iMCU row through the library's inverse DCT, the others filled grey where the library's rows need defined samples.
 int DecompressKept(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
-    State& all = *static_cast<State*>(cinfo->client_data);
+    State& all = *StateOf(cinfo);
     const KeptCoefficients& kept = *all.kept;
-    const auto& master = *reinterpret_cast<const DecompressMaster*>(cinfo->master);
+    const auto& master = *MasterOf(cinfo);
     while (cinfo->input_scan_number < cinfo->output_scan_number ||
            (cinfo->input_scan_number == cinfo->output_scan_number && cinfo->input_iMCU_row <= cinfo->output_iMCU_row)) {
-        if ((*reinterpret_cast<InputController*>(cinfo->inputctl)->consume_input)(cinfo) == JPEG_SUSPENDED)
+        if ((*InputOf(cinfo)->consume_input)(cinfo) == JPEG_SUSPENDED)
             return JPEG_SUSPENDED;
     }
     const JDIMENSION last_imcu_row = cinfo->total_iMCU_rows - 1;
@@ -325,8 +328,8 @@ int DecompressKept(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
 // filled with the kept blocks and every other block's DC coefficient (its other coefficients only reach its own
 // pixels, which are never transformed).
 void FillLibraryBuffer(j_decompress_ptr cinfo, const KeptCoefficients& kept) {
-    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
-    const auto& coef = *reinterpret_cast<const CoefficientController*>(cinfo->coef);
+    auto* const common = CommonOf(cinfo);
+    const auto& coef = *CoefficientsOf(cinfo);
     for (int ci = 0; ci < cinfo->num_components; ++ci) {
         const KeptComponent& component = kept.component[ci];
         for (JDIMENSION row = 0; row < component.rows; ++row) {
@@ -355,7 +358,7 @@ JDIMENSION SlotAxis(std::int32_t* slot, JDIMENSION length, const unsigned char* 
 // KeptCoefficients for the blocks state's maps need, allocated in the image pool and zeroed; null where keeping
 // them saves too little of the library's buffer to be worth it (or would need too much address space beside it).
 KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state) {
-    auto* const common = reinterpret_cast<j_common_ptr>(cinfo);
+    auto* const common = CommonOf(cinfo);
     auto* kept =
         static_cast<KeptCoefficients*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(KeptCoefficients)));
     std::uint64_t library_bytes = 0;
@@ -423,8 +426,8 @@ KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state
 }  // namespace
 
 bool KeepNeededBlocks(j_decompress_ptr cinfo, State& state) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
-    auto& input = *reinterpret_cast<InputController*>(cinfo->inputctl);
+    auto& coef = *CoefficientsOf(cinfo);
+    auto& input = *InputOf(cinfo);
     state.kept = NewKeptCoefficients(cinfo, state);
     if (!state.kept)
         return false;
@@ -438,7 +441,7 @@ bool KeepNeededBlocks(j_decompress_ptr cinfo, State& state) {
 }
 
 bool TransformKeptBlocks(j_decompress_ptr cinfo, State& state) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& coef = *CoefficientsOf(cinfo);
     // The library picks its block smoothing as the output pass starts.
     if (coef.decompress_data != state.kept->plain_output) {
         GiveBackKept(cinfo, state);
@@ -453,11 +456,12 @@ bool TransformKeptBlocks(j_decompress_ptr cinfo, State& state) {
 }
 
 void GiveBackKept(j_decompress_ptr cinfo, State& state) {
-    auto& coef = *reinterpret_cast<CoefficientController*>(cinfo->coef);
+    auto& coef = *CoefficientsOf(cinfo);
     FillLibraryBuffer(cinfo, *state.kept);
     coef.consume_data = state.kept->library_input;
     state.kept = nullptr;
 }
 
-}  // namespace internal
-}  // namespace sampled_decode
+}  // namespace jpeg_internals
+
+#endif  // TAVIREL_JPEG_INTERNALS_MIRRORED

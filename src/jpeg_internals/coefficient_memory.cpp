@@ -2,6 +2,7 @@
 // note the whole-picture coefficient buffers a decoder asks for, and realize_virt_arrays, after which they are
 // allocated but not yet touched, to hand their pages to madvise.
 #include "imaging/coefficient_memory.h"
+#include "jpeg_internals/large_pages.h"
 
 #include <atomic>
 #include <cstdint>

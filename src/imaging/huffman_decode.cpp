@@ -5,7 +5,8 @@
 // Where the library meets a marker it feeds zero bits and lets its slow path decide; here the MCU is given up
 // and left to the library, which is what its own fast path does.
 // Codes are looked up by their first ten bits; a longer one, or bits that are no code, are decoded by the
-// canonical tables as the library does it, a run of 17 bits that is no code counting as the symbol 0.
+// canonical tables as the library does it, a run of 17 bits that is no code counting as the symbol 0 (and
+// counted, for the warning the library gives of it on its slow path).
 #include "imaging/huffman_decode.h"
 
 #include <cstring>
@@ -31,7 +32,8 @@ struct Reader {
     const JOCTET* next;
     std::uint64_t buffer;  // bits unread bits from the top, zeros below
     int bits;
-    bool marker;  // the data reached a marker: what was read since the MCU began does not count
+    bool marker;       // the data reached a marker: what was read since the MCU began does not count
+    unsigned bad = 0;  // the runs of 17 bits that were no code, taken as the symbol 0
 
     // Four more bytes, unless there are kBitsBeforeCode bits already. At a marker, zero bits and no advance.
     void Fill() {
@@ -106,6 +108,8 @@ struct LongCode {
 // The symbol of a code the lookup does not hold, its bits taken.
 inline int TakeLongCode(const Table& table, Reader& reader) {
     const LongCode code = LongCodeSymbol(table, reader.buffer);
+    if (code.length > kLongestCode)
+        ++reader.bad;
     reader.Drop(code.length);
     return code.symbol;
 }
@@ -290,6 +294,7 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
     std::memcpy(last_dc, position.last_dc, sizeof last_dc);
     for (; passed < count && bytes_left >= margin; ++passed) {
         const JOCTET* const start = reader.next;
+        reader.bad = 0;
         for (int b = 0; b < layout.blocks; ++b) {
             const int difference = DcDifference(*layout.dc[b], reader);
             const int component = layout.prediction[b];
@@ -301,6 +306,8 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
         }
         if (reader.marker)
             break;
+        if (reader.bad && bytes_left < position.warn_below)
+            position.bad_codes += reader.bad;
         bytes_left -= static_cast<std::size_t>(reader.next - start);
         position.next = reader.next;
         position.bytes_left = bytes_left;
@@ -332,6 +339,8 @@ bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blo
     }
     if (reader.marker)
         return false;
+    if (reader.bad && position.bytes_left < position.warn_below)
+        position.bad_codes += reader.bad;
     position.bytes_left -= static_cast<std::size_t>(reader.next - position.next);
     position.next = reader.next;
     position.buffer = reader.bits > 0 ? reader.buffer >> (64 - reader.bits) : 0;

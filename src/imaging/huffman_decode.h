@@ -40,21 +40,32 @@ struct McuLayout {
 };
 
 // Where the reading stands: the unread bytes of the data source and the bit buffer (its low bits bits unread,
-// as the library keeps its own), and the DC predictions of the scan's components.
+// as the library keeps its own), and the DC predictions of the scan's components. And the bad codes the library
+// would warn about: its own decoder warns of a bad code only on its slow path, which it takes for every MCU of a
+// file with restart markers and for one that begins with fewer than a few hundred bytes left in the source's
+// buffer; an MCU that begins with fewer than warn_below bytes left counts its bad codes in bad_codes.
 struct Position {
     const JOCTET* next;
     std::size_t bytes_left;
     std::uint64_t buffer;
     int bits;
     int last_dc[MAX_COMPS_IN_SCAN];
+    std::size_t warn_below = 0;
+    unsigned bad_codes = 0;
 };
+
+// The warn_below of the library's own decoder (jdhuff.c): the slow path for every MCU with restart markers, else
+// below 512 bytes for each block of the MCU.
+inline std::size_t LibraryWarnsBelow(unsigned restart_interval, int blocks_in_mcu) {
+    return restart_interval != 0 ? ~std::size_t{0} : static_cast<std::size_t>(DCTSIZE2) * 8 * blocks_in_mcu;
+}
 
 // The bytes an MCU of this layout may read at most, stuffed zero bytes and read-ahead included.
 std::size_t BytesPerMcuAtMost(const McuLayout& layout);
 
 // Reads past up to count MCUs, each only while at least BytesPerMcuAtMost bytes are left, and returns how many
-// it passed, position standing after the last. It stops short before an MCU whose data reaches a marker, which
-// is the library's to handle.
+// it passed, position standing after the last (bad_codes counted for those). It stops short before an MCU whose
+// data reaches a marker, which is the library's to handle.
 std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t count);
 
 // Decodes one MCU into blocks (layout.blocks of them, zeroed), in natural order, as the library's decode_mcu

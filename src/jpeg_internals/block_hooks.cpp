@@ -122,6 +122,21 @@ void HandBack(huffman_decode::Position position, j_decompress_ptr cinfo) {
     entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
     entropy.bitstate.bits_left = position.bits;
     std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
+    // The warning the library's slow path gives for each bad code (jpeg_huff_decode), so that the warnings, and
+    // --strict, are those of the library's own decoding.
+    for (unsigned i = 0; i < position.bad_codes; ++i)
+        WARNMS(cinfo, JWRN_HUFF_BAD_CODE);
+}
+
+// Where the reading stands in cinfo's decoder and data source, for huffman_decode.
+huffman_decode::Position PositionOf(j_decompress_ptr cinfo) {
+    const HuffmanDecoder& entropy = *HuffmanDecoderOf(cinfo);
+    const jpeg_source_mgr& source = *cinfo->src;
+    huffman_decode::Position position{
+        source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
+    std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
+    position.warn_below = huffman_decode::LibraryWarnsBelow(cinfo->restart_interval, cinfo->blocks_in_MCU);
+    return position;
 }
 
 // For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_decode, and returns
@@ -138,10 +153,7 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
         if (count > entropy.restarts_to_go)
             count = entropy.restarts_to_go;
     }
-    jpeg_source_mgr& source = *cinfo->src;
-    huffman_decode::Position position{
-        source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
-    std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
+    huffman_decode::Position position = PositionOf(cinfo);
     const auto passed = static_cast<JDIMENSION>(huffman_decode::SkipMcus(*all.huffman_layout, position, count));
     if (passed == 0)
         return 0;
@@ -159,10 +171,7 @@ bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
     if (!all.huffman_layout || entropy.pub.insufficient_data || cinfo->unread_marker != 0 ||
         (cinfo->restart_interval != 0 && entropy.restarts_to_go == 0))
         return false;
-    jpeg_source_mgr& source = *cinfo->src;
-    huffman_decode::Position position{
-        source.next_input_byte, source.bytes_in_buffer, entropy.bitstate.get_buffer, entropy.bitstate.bits_left, {}};
-    std::memcpy(position.last_dc, entropy.last_dc_val, sizeof position.last_dc);
+    huffman_decode::Position position = PositionOf(cinfo);
     if (!huffman_decode::DecodeMcu(*all.huffman_layout, position, all.mcu_blocks)) {
         std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
         return false;

@@ -1,7 +1,9 @@
 // Any bytes as a photo file: through the project's own file source into both loads (the desktop program's full
 // raster and tavirel-convert's streaming load), the handheld conversion of each and the .prc writer, with the
-// library's messages sunk. Both conversions of a file that both loads take must be the same picture. The photo
-// and the written file live in memory files, reached by path as every caller reaches a photo.
+// library's messages sunk. Both loads must take and refuse the same files (but for a fitted side too long for the
+// streaming load's picture) and warn about the same ones, and both conversions of a file that both take must be
+// the same picture. The photo and the written file live in memory files, reached by path as every caller reaches
+// a photo.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHandheldPicture desktop;
     desktop.settings = settings;
     bool desktop_converted = false;
+    bool desktop_loaded = false;
+    bool desktop_warned = false;
     {
         platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
-        bool warned = false;
-        if (file.IsOpen() && LoadJpeg(file.Get(), raster, &warned) && desktop.SetPicture(&raster)) {
+        desktop_loaded = file.IsOpen() && LoadJpeg(file.Get(), raster, &desktop_warned);
+        if (desktop_loaded && desktop.SetPicture(&raster)) {
             desktop_converted = true;
             Write(output, desktop, size);
         }
@@ -86,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool warned = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!file.IsOpen() || !streaming.SetColourPicture([&](CRasterImage& colour) {
-            return LoadJpegFitted(file.Get(), colour, width, height, &warned) == FittedLoad::Loaded;
-        }))
+    FittedLoad load = FittedLoad::Unreadable;
+    const bool converted = file.IsOpen() && streaming.SetColourPicture([&](CRasterImage& colour) {
+        load = LoadJpegFitted(file.Get(), colour, width, height, &warned);
+        return load == FittedLoad::Loaded;
+    });
+    if (load != FittedLoad::CannotFit &&
+        ((load == FittedLoad::Loaded) != desktop_loaded || (desktop_loaded && warned != desktop_warned)))
+        __builtin_trap();
+    if (!converted)
         return 0;
     Write(output, streaming, size);
     if (desktop_converted && (width != raster.GetWidth() || height != raster.GetHeight() ||

@@ -254,6 +254,124 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     }
 }
 
+// What one load made of a file: whether it took it, whether the library warned, and the messages shown.
+struct Outcome {
+    bool loaded;
+    bool warned;
+    std::vector<std::string> messages;
+};
+
+Outcome DesktopOutcome(const std::string& path) {
+    testing_support::MessageRecorder recorder;
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    CRasterImage raster;
+    bool warned = false;
+    const bool loaded = file.IsOpen() && LoadJpeg(file.Get(), raster, &warned);
+    Outcome outcome{loaded, loaded && warned, {}};
+    for (const testing_support::ShownMessage& message : recorder.messages)
+        outcome.messages.push_back(message.text);
+    return outcome;
+}
+
+// LoadJpegFitted as tavirel-convert calls it: asking whether the library warned (--strict) or not.
+Outcome FittedOutcome(const std::string& path, bool strict) {
+    testing_support::MessageRecorder recorder;
+    platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+    CRasterImage colour;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool warned = false;
+    const bool loaded = file.IsOpen() && LoadJpegFitted(file.Get(), colour, width, height,
+                                                        strict ? &warned : nullptr) == FittedLoad::Loaded;
+    Outcome outcome{loaded, loaded && warned, {}};
+    for (const testing_support::ShownMessage& message : recorder.messages)
+        outcome.messages.push_back(message.text);
+    return outcome;
+}
+
+// Where the entropy-coded data of the file's first scan begins: after its SOS segment.
+std::size_t FirstScanData(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 2; i + 3 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+            return i + 2 + (static_cast<std::size_t>(bytes[i + 2]) << 8 | bytes[i + 3]);
+    }
+    return 0;
+}
+
+TEST(StreamingLoad, TakesRefusesAndWarnsAsTheDesktopLoadDoesOnDamagedPhotos) {
+    // The photos are taller than the fitted picture, so that rows after the last sampled one are never sampled:
+    // the streaming load still reads what follows them up to the end of the image, and so refuses a second scan
+    // or an unknown marker there as the full decode does. Layouts that take the library's rows, the raw-data path,
+    // several scans, and restart markers, where the library's own Huffman decoding warns of every bad code.
+    const Layout layouts[] = {
+        {"grey", 1200, 900, 1, 1, 1, false, 0},
+        {"grey with restart markers", 1200, 900, 1, 1, 1, false, 1},
+        {"4:4:0", 1200, 900, 3, 1, 2, false, 0},
+        {"4:1:1", 1200, 900, 3, 4, 1, false, 0},
+        {"4:4:4 with restart markers", 1200, 900, 3, 1, 1, false, 2},
+        {"4:2:0", 1200, 900, 3, 2, 2, false, 0},
+        {"progressive 4:4:4", 1200, 900, 3, 1, 1, true, 0},
+    };
+    struct Damage {
+        const char* name;
+        std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t>);
+    };
+    const Damage damages[] = {
+        {"the first scan repeated after the data",
+         [](std::vector<std::uint8_t> bytes) {
+             std::size_t sos = FirstScanData(bytes);
+             while (sos > 1 && !(bytes[sos - 1] == 0xDA && bytes[sos - 2] == 0xFF))
+                 --sos;
+             const std::vector<std::uint8_t> scan(bytes.begin() + static_cast<std::ptrdiff_t>(sos - 2),
+                                                  bytes.end() - 2);
+             bytes.insert(bytes.end() - 2, scan.begin(), scan.end());
+             return bytes;
+         }},
+        {"an unknown marker after the data",
+         [](std::vector<std::uint8_t> bytes) {
+             bytes.insert(bytes.end() - 2, {0xFF, 0xF0, 0x00, 0x04, 0x00, 0x00});
+             return bytes;
+         }},
+        {"FF FF FF inserted in the data",
+         [](std::vector<std::uint8_t> bytes) {
+             const std::size_t data = FirstScanData(bytes);
+             for (const std::size_t at : {data + (bytes.size() - data) / 3, data + (bytes.size() - data) * 2 / 3})
+                 bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), {0xFF, 0xFF, 0xFF});
+             return bytes;
+         }},
+        {"bad codes in the data",
+         [](std::vector<std::uint8_t> bytes) {
+             // Runs of 48 one bits (stuffed 0xFF bytes) are no Huffman code of any table.
+             const std::size_t data = FirstScanData(bytes);
+             for (std::size_t tenth = 2; tenth <= 9; ++tenth) {
+                 const std::size_t at = data + (bytes.size() - data) * tenth / 10;
+                 for (std::size_t i = 0; i < 6; ++i)
+                     bytes[at + i] = i % 2 == 0 ? 0xFF : 0x00;
+             }
+             return bytes;
+         }},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("damaged.jpg");
+    for (const Layout& layout : layouts) {
+        const std::vector<std::uint8_t> sound = Encode(layout);
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + damage.name);
+            testing_support::WriteBytes(path, damage.apply(sound));
+            const Outcome desktop = DesktopOutcome(path);
+            for (const bool strict : {false, true}) {
+                SCOPED_TRACE(strict ? "--strict" : "without --strict");
+                const Outcome fitted = FittedOutcome(path, strict);
+                EXPECT_EQ(fitted.loaded, desktop.loaded);
+                EXPECT_EQ(fitted.messages, desktop.messages);
+                if (strict) {
+                    EXPECT_EQ(fitted.warned, desktop.warned);
+                }
+            }
+        }
+    }
+}
+
 TEST(StreamingLoad, GivesTheDesktopPicturesOnTheLargePhotos) {
     const std::filesystem::path folder = TAVIREL_PHOTO_DIR;
     std::error_code error;

@@ -4,7 +4,9 @@
 #     libjpeg-turbo (native), ImageMagick, clang with libFuzzer, man, zip, NSIS and lintian;
 #   - libjpeg-turbo for i686, built from Debian's own source package, and GoogleTest for i686, built from
 #     /usr/src/googletest, both installed into build/deps/i686;
-#   - a few large real photographs from Debian's ukui-wallpapers package in build/cache/photos.
+#   - a few large real photographs from Debian's ukui-wallpapers package in build/cache/photos;
+#   - libjpeg-turbo 3.1 with the 6b and the 8 interface, native, from ../shared/third-party/, for the
+#     compatibility suites, in build/deps/libjpeg-turbo-3.1 and build/deps/libjpeg-turbo-3.1-jpeg8.
 # Run it as root on a fresh machine; as another user it says exactly what root has to install first.
 set -euo pipefail
 
@@ -240,6 +242,49 @@ else
     rm -rf "$CACHE/ukui-wallpapers" "$debs"
     basename "$deb" >"$PHOTOS/.stamp"
     say "photos in $PHOTOS"
+fi
+
+# ---- 5. libjpeg-turbo 3.1 for the compatibility suites ---------------------------------------------------------
+
+# The builds against another libjpeg (scripts/test.sh's compat suites): libjpeg-turbo 3.1 from the source in
+# ../shared/third-party/ (its shared library keeps 2.1's soname libjpeg.so.62 with other internal structs), and
+# the same source with the libjpeg 8 interface (libjpeg.so.8, as Ubuntu builds it). Native, shared libraries only,
+# each installed into build/deps/<name>; nothing built here ships.
+LJT31_ARCHIVE="$ROOT/../shared/third-party/libjpeg-turbo-3.1.4.1.tar.gz"
+
+build_ljt31() {
+    local name=$1 prefix="$ROOT/build/deps/$1" build="$CACHE/$1-build" src="$CACHE/src-3.1.4.1"
+    shift
+    if [[ ! -f $src/CMakeLists.txt ]]; then
+        rm -rf "$src"
+        tar xzf "$LJT31_ARCHIVE" -C "$CACHE" || fail "unpacking $LJT31_ARCHIVE failed"
+    fi
+    rm -rf "$build" "$prefix"
+    say "building $name from $(basename "$LJT31_ARCHIVE")"
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_STATIC=OFF -DENABLE_SHARED=ON -DWITH_TURBOJPEG=OFF "$@" \
+        >"$build.log" 2>&1 &&
+        cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 &&
+        cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "building $name failed (log: $build.log)"
+    }
+    rm -rf "$build"
+    basename "$LJT31_ARCHIVE" >"$prefix/.stamp"
+}
+
+if [[ -f $LJT31_ARCHIVE ]]; then
+    for variant in libjpeg-turbo-3.1 libjpeg-turbo-3.1-jpeg8; do
+        if [[ -f $ROOT/build/deps/$variant/.stamp ]]; then
+            say "$variant in place"
+        elif [[ $variant == *-jpeg8 ]]; then
+            build_ljt31 "$variant" -DWITH_JPEG8=1
+        else
+            build_ljt31 "$variant"
+        fi
+    done
+else
+    say "no $LJT31_ARCHIVE: the libjpeg compatibility suites will be skipped"
 fi
 
 say "all in place"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: set-up, the source formatting check, then the native suite, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the Windows suite under Wine, the release packages (scripts/package.sh, their contents, and the release setup
+# the load on other JPEG libraries (without the hooks, libjpeg-turbo 3.1, the libjpeg 8 interface), the Windows
+# suite under Wine, the release packages (scripts/package.sh, their contents, and the release setup
 # program under Wine), and each fuzz target for a bounded time (FUZZ_SECONDS, default 30).
 # Exits non-zero on any failure; the last line is "N passed, N failed" over all of it.
 set -uo pipefail
@@ -73,6 +74,65 @@ run_suite() {
     passed=$((passed + total - bad))
     failed=$((failed + bad))
     note "$preset" "$((total - bad)) passed, $bad failed"
+}
+
+# The load on other JPEG libraries (docs/streaming-load.md): a lean native build of the libraries, tavirel-convert
+# and their tests (imaging_tests, cli_tests) without the hooks against Debian's shared libjpeg-turbo 2.1, run as
+# built and then with libjpeg-turbo 3.1's libjpeg.so.62 in its place; and builds against 3.1 with the 6b and with
+# the libjpeg 8 interface (scripts/setup.sh builds both). Each compares the streaming load with that library's own
+# full decode and runs tavirel-convert on the golden photos. One result per suite; skipped without 3.1.
+run_compat_suite() {
+    local name=$1 dir=$2 expect=$3 preload=$4 log="$LOGS/compat-$1.log" bad=0 program
+    echo "==== $name: imaging_tests, cli_tests"
+    : >"$log"
+    for program in imaging_tests cli_tests; do
+        env ${preload:+LD_LIBRARY_PATH="$preload"} ${expect:+TAVIREL_EXPECT_JPEG_LIBRARY="$expect"} \
+            "$dir/bin/$program" >>"$log" 2>&1 || bad=1
+    done
+    if ((bad)); then
+        grep -E '^\[  FAILED  \]' "$log" | head -n 40
+        failed=$((failed + 1))
+        note "$name" "FAILED (log: $log)"
+    else
+        passed=$((passed + 1))
+        note "$name" "$(grep -cE '^\[       OK \]' "$log") test cases passed"
+    fi
+}
+
+run_compat() {
+    local deps="$ROOT/build/deps" ljt31="$ROOT/build/deps/libjpeg-turbo-3.1" jpeg8="$ROOT/build/deps/libjpeg-turbo-3.1-jpeg8"
+    if [[ ! -f $ljt31/.stamp || ! -f $jpeg8/.stamp ]]; then
+        note compat "skipped: no libjpeg-turbo 3.1 in $deps (scripts/setup.sh builds it from ../shared/third-party)"
+        return
+    fi
+    local variant dir args
+    for variant in hooks-off 3.1 jpeg8; do
+        dir="$ROOT/build/compat-$variant"
+        case $variant in
+        hooks-off) args=(-DTAVIREL_JPEG_HOOKS=OFF) ;;
+        3.1) args=(-DJPEG_INCLUDE_DIR="$ljt31/include" -DJPEG_LIBRARY="$ljt31/lib/libjpeg.so") ;;
+        jpeg8) args=(-DJPEG_INCLUDE_DIR="$jpeg8/include" -DJPEG_LIBRARY="$jpeg8/lib/libjpeg.so") ;;
+        esac
+        echo "==== compat-$variant: configure and build"
+        if ! cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIREL_BENCH=OFF "${args[@]}" \
+            >"$LOGS/configure-compat-$variant.log" 2>&1 ||
+            ! cmake --build "$dir" -j "$JOBS" --target imaging_tests cli_tests tavirel-convert \
+                >"$LOGS/build-compat-$variant.log" 2>&1; then
+            tail -n 40 "$LOGS/configure-compat-$variant.log" "$LOGS/build-compat-$variant.log" 2>/dev/null
+            failed=$((failed + 1))
+            note "compat-$variant" "configure or build FAILED (logs: $LOGS/*-compat-$variant.log)"
+            continue
+        fi
+        case $variant in
+        hooks-off)
+            run_compat_suite compat-hooks-off "$dir" "" ""
+            # The run-time case: the program built with 2.1's headers, run on 3.1's shared library.
+            run_compat_suite compat-2.1-on-3.1 "$dir" "$ljt31/lib/" "$ljt31/lib"
+            ;;
+        3.1) run_compat_suite compat-3.1 "$dir" "$ljt31/lib/" "" ;;
+        jpeg8) run_compat_suite compat-jpeg8 "$dir" "$jpeg8/lib/" "" ;;
+        esac
+    done
 }
 
 # The release packages, after the win32 suite (whose installer test program runs on the release setup): built,
@@ -165,6 +225,7 @@ start=$SECONDS
 run_format
 run_suite native
 run_suite sanitize
+run_compat
 run_suite win32
 run_packages
 run_fuzz

@@ -14,6 +14,13 @@
 
 #include "support/jpeg_fixture.h"
 
+#if !defined(_WIN32)
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+#endif
+
 namespace {
 
 // A decompressor over file, with the library's standard error manager, its header read.
@@ -73,6 +80,20 @@ TEST(SampledDecode, TheHooksAreBuiltWhereTheBuildAsksForThem) {
     EXPECT_FALSE(jpeg_internals::HooksBuiltIn()) << "hooks built where the library is not linked in";
 #endif
 }
+
+#if !defined(_WIN32)
+TEST(SampledDecode, RunsOnTheLibraryTheSuiteNames) {
+    // scripts/test.sh's compatibility suites name the library file each should run on (a build linked to one
+    // shared library and run with another in its place), so that a suite cannot pass on the wrong one.
+    const char* expected = std::getenv("TAVIREL_EXPECT_JPEG_LIBRARY");
+    if (!expected)
+        GTEST_SKIP() << "TAVIREL_EXPECT_JPEG_LIBRARY not set";
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&jpeg_read_header), &info), 0);
+    const std::string loaded = info.dli_fname ? info.dli_fname : "";
+    EXPECT_EQ(loaded.rfind(expected, 0), 0u) << "jpeg_read_header comes from " << loaded;
+}
+#endif
 
 TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
     SKIP_WITHOUT_HOOKS();

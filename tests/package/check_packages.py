@@ -8,8 +8,8 @@ usage: check_packages.py ROOT    (the version is the release build's, from its C
 - the tar.gz holds exactly tavirel-convert-VERSION/ with bin/tavirel-convert (executable, runs, names the version,
   libjpeg inside and no more of the C and C++ libraries than its README promises), share/man/man1/tavirel-convert.1
   and a README naming the version, owned by root;
-- the .deb is tavirel-convert VERSION for amd64, depends on libjpeg62-turbo of one series, and holds exactly
-  /usr/bin/tavirel-convert (the native-deb build's, using the shared libjpeg.so.62), the compressed manual page,
+- the .deb is tavirel-convert VERSION for amd64, depends on no libjpeg (libjpeg-turbo is linked in and named in
+  Built-Using), and holds exactly /usr/bin/tavirel-convert (the native-deb build's), the compressed manual page,
   the copyright file and the changelog;
 - symbols/ holds one NAME.debug per shipped program (symbols/deb/ that of the .deb's program), and each program's
   debug link names it with its CRC;
@@ -139,21 +139,25 @@ def main():
     check(field("Package") == "tavirel-convert", f"the .deb's package is {field('Package')!r}")
     check(field("Version") == version, f"the .deb's version is {field('Version')!r}")
     check(field("Architecture") == "amd64", f"the .deb's architecture is {field('Architecture')!r}")
+    # The streaming load mirrors internal structs of libjpeg-turbo 2.1, which is linked in: no libjpeg is asked
+    # for, and the package names the source it was built with.
     depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-    check("libjpeg62-turbo" in depends, f"the .deb depends on {depends}, not libjpeg62-turbo")
-    # The streaming load mirrors internal structs of one libjpeg-turbo series: the package is held to it.
-    check("libjpeg62-turbo (<< " in field("Depends"), f"the .deb takes any libjpeg62-turbo: {field('Depends')!r}")
+    check(not any(d.startswith("libjpeg") for d in depends), f"the .deb depends on a libjpeg: {depends}")
+    check(field("Built-Using").startswith("libjpeg-turbo (= "),
+          f"the .deb's Built-Using does not name libjpeg-turbo: {field('Built-Using')!r}")
     with tempfile.TemporaryDirectory() as work:
         subprocess.run(["dpkg-deb", "-x", deb, work], check=True)
         files = sorted(os.path.relpath(os.path.join(d, f), work) for d, _, fs in os.walk(work) for f in fs)
         want = ["usr/bin/tavirel-convert", "usr/share/doc/tavirel-convert/changelog.gz",
-                "usr/share/doc/tavirel-convert/copyright", "usr/share/man/man1/tavirel-convert.1.gz"]
+                "usr/share/doc/tavirel-convert/copyright", "usr/share/lintian/overrides/tavirel-convert",
+                "usr/share/man/man1/tavirel-convert.1.gz"]
         check(files == want, f"the .deb holds {files}")
         program = os.path.join(work, "usr", "bin", "tavirel-convert")
         if os.path.isfile(program):
             check(read(program) == read(os.path.join(deb_build, "tavirel-convert")),
                   "the .deb's tavirel-convert is not the native-deb build's")
-            check("libjpeg.so.62" in needs(program)[0], "the .deb's program does not use Debian's libjpeg.so.62")
+            check(not any(n.startswith("libjpeg") for n in needs(program)[0]),
+                  "the .deb's program uses a shared libjpeg")
         page = os.path.join(work, "usr", "share", "man", "man1", "tavirel-convert.1.gz")
         if os.path.isfile(page):
             check(gzip.decompress(read(page)) == read(os.path.join(root, "docs", "tavirel-convert.1")),

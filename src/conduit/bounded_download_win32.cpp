@@ -208,17 +208,21 @@ std::int32_t DownloadBounded(const char* address, const DownloadBound& bound, st
     auto* transfer = new Transfer;
     transfer->address = address != nullptr ? address : "";
     transfer->bound = bound;
+    HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DownloadThread),
-                            &transfer->module)) {
+                            &module)) {
         delete transfer;
         return static_cast<std::int32_t>(kErrorFailed);
     }
+    // Given back here unless the thread starts, which then gives it back as it ends.
+    ModuleReference reference(module);
+    transfer->module = module;
     const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, transfer, 0, nullptr));
     if (!thread.get()) {
-        FreeLibrary(transfer->module);
         delete transfer;
         return static_cast<std::int32_t>(kErrorFailed);
     }
+    reference.Release();
     const bool ended = WaitForSingleObject(thread.get(), deadline.Left() + kGraceMilliseconds) == WAIT_OBJECT_0;
     // A thread still running is left to end by itself; what it holds goes when it does.
     const std::uint32_t error = ended ? transfer->error : kErrorBound;

@@ -1,4 +1,4 @@
-// The conduit's owners of Windows handles. The conduit shares no code with the programs, so it keeps its own
+// The conduit's owners of Windows handles. The conduit uses none of the programs' code, so it keeps its own
 // here, one small uncopyable type for each kind of handle it holds.
 #pragma once
 
@@ -39,6 +39,25 @@ class KernelHandle {
 
   private:
     HANDLE handle_;
+};
+
+// A reference on a module taken with GetModuleHandleEx, given back with FreeLibrary unless handed on (Release) to
+// whoever frees it instead, such as a thread that ends with FreeLibraryAndExitThread.
+class ModuleReference {
+  public:
+    explicit ModuleReference(HMODULE module) : module_(module) {}
+    ModuleReference(const ModuleReference&) = delete;
+    ModuleReference& operator=(const ModuleReference&) = delete;
+    ~ModuleReference() {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    HMODULE get() const { return module_; }
+    // The reference is no longer this owner's to give back.
+    void Release() { module_ = nullptr; }
+
+  private:
+    HMODULE module_;
 };
 
 // An open registry key, closed with RegCloseKey.

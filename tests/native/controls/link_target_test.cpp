@@ -8,63 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "support/page_association.h"
+
 namespace {
 
 using platform::RegistryRoot;
+using testing_support::ScopedPageAssociation;
+using testing_support::SetDefaultText;
+using testing_support::SetDefaultValue;
 
 constexpr char kTestBase[] = "Software\\Tavirel Tests\\Link target";
-constexpr char kPageType[] = "TavirelTest.Page";
-
-// Writes the unnamed value of root\subkey (making the key), or only makes the key when data is null.
-void SetDefaultValue(RegistryRoot root,
-                     const std::string& subkey,
-                     platform::RegistryType type,
-                     const void* data,
-                     std::uint32_t size) {
-    const platform::RegistryHandle key =
-        platform::OpenRegistryKey(platform::GetRegistryRoot(root), subkey.c_str(), platform::kKeyAllAccess, true);
-    ASSERT_NE(key, platform::kNoRegistryKey) << subkey;
-    if (data) {
-        EXPECT_TRUE(platform::WriteRegistryValue(key, nullptr, type, data, size)) << subkey;
-    }
-    platform::CloseRegistryKey(key);
-}
-
-void SetDefaultText(RegistryRoot root, const std::string& subkey, const std::string& text) {
-    SetDefaultValue(root, subkey, platform::RegistryType::String, text.c_str(),
-                    static_cast<std::uint32_t>(text.size() + 1));
-}
-
-// HKEY_CLASSES_ROOT\.htm pointed at a file type of the test's own, with command as its open command (none: the
-// type has no command); the previous file type comes back afterwards.
-class ScopedPageAssociation {
-  public:
-    explicit ScopedPageAssociation(const std::optional<std::string>& command) {
-        previous_ = link_target::QueryDefaultValue(RegistryRoot::ClassesRoot, ".htm");
-        SetDefaultText(RegistryRoot::ClassesRoot, ".htm", kPageType);
-        if (command)
-            SetDefaultText(RegistryRoot::ClassesRoot, std::string(kPageType) + "\\shell\\open\\command", *command);
-    }
-    ScopedPageAssociation(const ScopedPageAssociation&) = delete;
-    ScopedPageAssociation& operator=(const ScopedPageAssociation&) = delete;
-    ~ScopedPageAssociation() {
-        const platform::RegistryHandle root = platform::GetRegistryRoot(RegistryRoot::ClassesRoot);
-        platform::DeleteRegistryTree(root, kPageType);
-        if (previous_) {
-            SetDefaultText(RegistryRoot::ClassesRoot, ".htm", *previous_);
-        } else {
-            const platform::RegistryHandle key =
-                platform::OpenRegistryKey(root, ".htm", platform::kKeyAllAccess, false);
-            if (key != platform::kNoRegistryKey) {
-                platform::DeleteRegistryValue(key, nullptr);
-                platform::CloseRegistryKey(key);
-            }
-        }
-    }
-
-  private:
-    std::optional<std::string> previous_;
-};
 
 // A launcher whose shell and command runner answer as the test says and record what they were given.
 class RecordingLauncher : public link_target::Launcher {

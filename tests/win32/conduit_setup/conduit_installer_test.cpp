@@ -12,7 +12,7 @@
 
 #include "native/hotsync/desktop_fixture.h"
 #include "platform/system_text.h"
-#include "support/conduit_manager_stand_in.h"
+#include "support/conduit_setup_fixture.h"
 #include "support/temp_folder.h"
 #include "support/windows_program.h"
 
@@ -28,34 +28,10 @@ using Lines = std::vector<std::string>;
 const std::vector<std::uint8_t> kOlderLibrary = {'o', 'l', 'd', 'e', 'r', 0, 1, 2};
 const std::string kFullRegistration = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
 
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testing_support::Exists;
 
-class ConduitInstallerTest : public testing_support::DesktopFixture {
+class ConduitInstallerTest : public testing_support::WithConduitManager<testing_support::DesktopFixture> {
   protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        SetText(kPilotCoreKeyPath, "Path", CoreFolder());
-    }
-
-    // Puts a stand-in variant in the Core folder as CondMgr.dll, with a fresh call log and the given switches and
-    // registrations.
-    void PlaceConduitManager(const Lines& switches = {},
-                             const Lines& registrations = {},
-                             const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(StandIn().Place(switches, registrations, variant)) << variant;
-    }
-    testing_support::ConduitManagerStandIn StandIn() const {
-        return testing_support::ConduitManagerStandIn(CorePath());
-    }
-
-    std::string Core(const std::string& name) const { return CorePath() + name; }
-    std::string ConduitManager() const { return StandIn().Path(); }
-    std::string Library() const { return Core("Hesperin.dll"); }
-    Lines Calls() const { return StandIn().Calls(); }
-    Lines Registrations() const { return StandIn().Registrations(); }
-
     // Runs an operation with the test holding one load of the stand-in itself: the library must still be loaded
     // afterwards (not released more than once) and gone once the test lets go (not kept).
     template <typename Operation>

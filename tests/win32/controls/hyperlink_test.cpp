@@ -16,55 +16,13 @@
 #include <vector>
 
 #include "platform/message_presenter.h"
+#include "support/page_association.h"
 #include "test_dialog_ids.h"
 #include "ui/dialog.h"
 
 namespace {
 
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)>;
-
-void SetDefaultValue(HKEY root, const std::string& subkey, const std::string& value) {
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr),
-              ERROR_SUCCESS)
-        << subkey;
-    const UniqueKey key(raw, RegCloseKey);
-    ASSERT_EQ(RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>(value.size() + 1)),
-              ERROR_SUCCESS);
-}
-
-// HKEY_CLASSES_ROOT\.htm pointed at a file type of the test's own, with command as its open command (none:
-// the type has no command); the previous file type comes back afterwards.
-class ScopedPageAssociation {
-  public:
-    explicit ScopedPageAssociation(const std::optional<std::string>& command) {
-        previous_ = link_target::QueryDefaultValue(platform::RegistryRoot::ClassesRoot, ".htm");
-        SetDefaultValue(HKEY_CLASSES_ROOT, ".htm", kType);
-        if (command)
-            SetDefaultValue(HKEY_CLASSES_ROOT, std::string(kType) + "\\shell\\open\\command", *command);
-    }
-    ScopedPageAssociation(const ScopedPageAssociation&) = delete;
-    ScopedPageAssociation& operator=(const ScopedPageAssociation&) = delete;
-    ~ScopedPageAssociation() {
-        for (const char* key : {"TavirelTest.Page\\shell\\open\\command", "TavirelTest.Page\\shell\\open",
-                                "TavirelTest.Page\\shell", "TavirelTest.Page"})
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
-        if (previous_) {
-            SetDefaultValue(HKEY_CLASSES_ROOT, ".htm", *previous_);
-        } else {
-            HKEY raw = nullptr;
-            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_SET_VALUE, &raw) == ERROR_SUCCESS) {
-                const UniqueKey key(raw, RegCloseKey);
-                RegDeleteValueA(key.get(), nullptr);
-            }
-        }
-    }
-
-  private:
-    static constexpr char kType[] = "TavirelTest.Page";
-    std::optional<std::string> previous_;
-};
+using testing_support::ScopedPageAssociation;
 
 struct ShownBox {
     std::string text;
@@ -442,35 +400,18 @@ TEST_F(HyperLinkTest, FailureTellsThePersonAndLeavesTheLinkUnvisited) {
     EXPECT_EQ(ReflectedColor(link.GetHwnd()), RGB(0, 0, 0xFF));
 }
 
-TEST_F(HyperLinkTest, OpenFallsBackToThePageAssociation) {
-    const struct {
-        const char* name;
-        int shellResult;
-        std::optional<std::string> command;
-        int runResult;
-        int expected;
-        std::vector<std::string> commandLines;
-    } cases[] = {
-        {"the shell opens it", 42, "\"C:\\Browser\\b.exe\" \"%1\"", 33, 42, {}},
-        {"the page program gets it",
-         31,
-         "\"C:\\Browser\\b.exe\" \"%1\"",
-         33,
-         33,
-         {"\"C:\\Browser\\b.exe\"  http://t.example/"}},
-        {"the page program fails too", 2, "b.exe %1", 2, 2, {"b.exe  http://t.example/"}},
-        {"no open command", 31, std::nullopt, 33, 31, {}},
-    };
-    for (const auto& c : cases) {
-        const ScopedPageAssociation association(c.command);
-        TestLink link;
-        link.shellResult = c.shellResult;
-        link.runResult = c.runResult;
-        EXPECT_EQ(link.OpenLinkTarget("http://t.example/", SW_SHOWNORMAL), c.expected) << c.name;
-        EXPECT_EQ(link.commandLines, c.commandLines) << c.name;
-        for (int show : link.shows)
-            EXPECT_EQ(show, SW_SHOWNORMAL) << c.name;
-    }
+TEST_F(HyperLinkTest, OpenGoesThroughTheLinksOwnShellAndCommandRunner) {
+    // Which way a target is opened is link_target's, tested case by case in link_target_tests (also under Wine);
+    // here the link's own Shell and Run are the ones it takes.
+    const ScopedPageAssociation association(std::string("\"C:\\Browser\\b.exe\" \"%1\""));
+    TestLink link;
+    link.shellResult = 31;
+    link.runResult = 33;
+    EXPECT_EQ(link.OpenLinkTarget("http://t.example/", SW_SHOWNORMAL), 33);
+    EXPECT_EQ(link.shellTargets, std::vector<std::string>{"http://t.example/"});
+    EXPECT_EQ(link.commandLines, std::vector<std::string>{"\"C:\\Browser\\b.exe\"  http://t.example/"});
+    for (int show : link.shows)
+        EXPECT_EQ(show, SW_SHOWNORMAL);
 }
 
 TEST_F(HyperLinkTest, HoverHoldsTheCaptureUntilThePointerLeaves) {

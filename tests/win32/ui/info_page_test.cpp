@@ -13,7 +13,7 @@
 
 #include "conduit_setup/hotsync_manager_restart.h"
 #include "settings/registry_paths.h"
-#include "support/conduit_manager_stand_in.h"
+#include "support/conduit_setup_fixture.h"
 #include "support/windows_program.h"
 #include "ui/resource_ids.h"
 #include "win32/ui/ui_fixture.h"
@@ -74,35 +74,11 @@ std::string Phrase(unsigned id) {
     }
 }
 
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testing_support::Exists;
 
-class InfoPageTest : public UiTest {
+class InfoPageTest : public testing_support::WithConduitManager<UiTest> {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        SetText(kPilotCoreKeyPath, "Path", CoreFolder());
-    }
-
-    // Puts a stand-in variant in the Core folder as CondMgr.dll, with a fresh call log and the given switches and
-    // registrations.
-    void PlaceConduitManager(const Lines& switches = {},
-                             const Lines& registrations = {},
-                             const char* variant = "CondMgr.dll") {
-        ASSERT_TRUE(StandIn().Place(switches, registrations, variant)) << variant;
-    }
-    testing_support::ConduitManagerStandIn StandIn() const {
-        return testing_support::ConduitManagerStandIn(CorePath());
-    }
     void RemoveConduitManager() { ASSERT_TRUE(DeleteFileA(ConduitManager().c_str())); }
-
-    std::string Core(const std::string& name) const { return CorePath() + name; }
-    std::string ConduitManager() const { return StandIn().Path(); }
-    std::string Library() const { return Core("Hesperin.dll"); }
-    Lines Calls() const { return StandIn().Calls(); }
-    void ForgetCalls() const { StandIn().ForgetCalls(); }
-    Lines Registrations() const { return StandIn().Registrations(); }
 
     CInfoPage& Page() { return Window().GetInfoPage(); }
     // The person clicks button 1038 or 1039 (the template hides them, so the click is the command it makes).

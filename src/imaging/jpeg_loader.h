@@ -46,7 +46,8 @@ enum class FittedLoad {
 // Decodes the JPEG read from file into its fitted colour picture: colour (which must be empty) is created at
 // handheld::FitSize of the photo and holds, byte for byte, what handheld::Resample makes of LoadJpeg's raster
 // (with Rotation::AsStored, of the raster of the stored picture). Only what the nearest sampling reads is decoded
-// in full: the inverse DCT runs on the blocks the sampled pixels depend on alone, the library skips whole row
+// in full: the inverse DCT runs on the blocks the sampled pixels depend on alone (where the build has the hooks
+// inside libjpeg-turbo 2.1; docs/streaming-load.md tells which photos take which path), the library skips whole row
 // groups between sampled rows, 4:2:0 files are upsampled and converted for the sampled pixels alone, and no
 // full-size picture exists; a photo turned upright samples its stored rows and columns where the upright
 // picture's samples fall, so it decodes no more. width and height receive the photo's size once its header is

@@ -12,7 +12,8 @@
 namespace {
 
 // The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
-constexpr wchar_t kOpenFilter[] = L"Jpeg Files (*.jpg; *.jpeg)\0*.jpg;*.jpeg\0All Files\0*.*\0";
+constexpr wchar_t kOpenFilter[] =
+    L"Jpeg Files (*.jpg; *.jpeg; *.jpe; *.jfif)\0*.jpg;*.jpeg;*.jpe;*.jfif\0All Files\0*.*\0";
 constexpr wchar_t kSaveFilter[] = L"PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
 
 bool AskFilePath(HWND owner,

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "imaging/handheld_conversion.h"
+#include "imaging/preview_window.h"
 #include "platform/scoped_win.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
+#include "ui/display_scale.h"
 #include "ui/grow_around.h"
 #include "ui/resource_ids.h"
 
@@ -27,12 +29,14 @@ void SetTrackbar(HWND trackbar, std::int32_t position) {
 
 }  // namespace
 
-CImagePage::CImagePage() : CChildPage(ids::kImagePage) {}
+CImagePage::CImagePage() : CChildPage(ids::kImagePage), picture_(std::make_unique<CHandheldPicture>()) {}
 
 bool CImagePage::OnInitDialog() {
-    FitPreviewFrame();
+    KeepDialogLayoutOnDpiChange(GetHwnd());
+    layout_.Record(GetHwnd(), WindowDpi(GetHwnd()));
+    FitPreviewFrame(layout_.RecordedDpi());
     mode_ = 1;
-    picture_.settings = CHandheldPicture::Settings{};
+    picture_->settings = CHandheldPicture::Settings{};
     {
         CRegistryKey key(kCurrentUser, kSettingsKeyPath, false);
         if (key.IsOpen()) {
@@ -42,21 +46,22 @@ bool CImagePage::OnInitDialog() {
                     member = static_cast<std::int32_t>(number);
             };
             read("mode", mode_);
-            read("contrast", picture_.settings.contrast);
-            read("brightness", picture_.settings.brightness);
-            read("islevel16", picture_.settings.sixteen_levels);
+            read("contrast", picture_->settings.contrast);
+            read("brightness", picture_->settings.brightness);
+            read("islevel16", picture_->settings.sixteen_levels);
         }
     }
     // What the registry holds is outside input: the page keeps only values its controls can show, so the
     // picture is always converted as the buttons and sliders say.
     mode_ = mode_ == 1 ? 1 : 0;
-    picture_.settings.contrast = std::clamp(picture_.settings.contrast, 0, kTrackbarTop);
-    picture_.settings.brightness = std::clamp(picture_.settings.brightness, 0, kTrackbarTop);
-    picture_.settings.sixteen_levels = picture_.settings.sixteen_levels != 0 ? 1 : 0;
+    picture_->settings.contrast = std::clamp(picture_->settings.contrast, 0, kTrackbarTop);
+    picture_->settings.brightness = std::clamp(picture_->settings.brightness, 0, kTrackbarTop);
+    picture_->settings.sixteen_levels = picture_->settings.sixteen_levels != 0 ? 1 : 0;
     CheckDlgButton(GetHwnd(), mode_ == 1 ? ids::kPalmPilot : ids::kOriginal, BST_CHECKED);
-    CheckDlgButton(GetHwnd(), ids::kSixteenLevels, picture_.settings.sixteen_levels != 0 ? BST_CHECKED : BST_UNCHECKED);
-    for (const auto& [id, value] : {std::pair{ids::kContrast, picture_.settings.contrast},
-                                    std::pair{ids::kBrightness, picture_.settings.brightness}}) {
+    CheckDlgButton(GetHwnd(), ids::kSixteenLevels,
+                   picture_->settings.sixteen_levels != 0 ? BST_CHECKED : BST_UNCHECKED);
+    for (const auto& [id, value] : {std::pair{ids::kContrast, picture_->settings.contrast},
+                                    std::pair{ids::kBrightness, picture_->settings.brightness}}) {
         SendMessageA(GetItem(id), TBM_SETRANGE, TRUE, MAKELPARAM(0, kTrackbarTop));
         SetTrackbar(GetItem(id), value);
     }
@@ -67,17 +72,29 @@ bool CImagePage::OnInitDialog() {
 // the frame's line, covers the bottom line and no more. Where the font is smaller (under Wine its base units are
 // 6 x 12 instead of 6 x 13, and the frame is 162 x 149) the window would run into the pan bar below; there the
 // frame grows until the whole window shows inside its line, and the pan bars and the rest of the page move with it.
-void CImagePage::FitPreviewFrame() {
+// At a higher DPI the window is drawn scale times as large (PreviewScale) and the same rule holds for its size.
+void CImagePage::FitPreviewFrame(UINT dpi) {
+    scale_ = PreviewScale(dpi);
     HWND frame = GetItem(ids::kPreviewFrame);
     RECT rect{};
     GetWindowRect(frame, &rect);
     const LONG width = rect.right - rect.left;
     const LONG height = rect.bottom - rect.top;
-    constexpr LONG kFits = handheld::kWindowSide + 1;   // the window below or right of the frame's first line
-    constexpr LONG kWhole = handheld::kWindowSide + 2;  // the window inside both lines
-    growth_.cx = width < kFits ? kWhole - width : 0;
-    growth_.cy = height < kFits ? kWhole - height : 0;
+    const LONG side = handheld::kWindowSide * scale_;
+    const LONG fits = side + 1;   // the window below or right of the frame's first line
+    const LONG whole = side + 2;  // the window inside both lines
+    growth_.cx = width < fits ? whole - width : 0;
+    growth_.cy = height < fits ? whole - height : 0;
     GrowAround(GetHwnd(), frame, growth_);
+}
+
+void CImagePage::Rescale(UINT dpi, HFONT font) {
+    const SIZE client = layout_.Apply(dpi, font);
+    const SIZE outer = WindowSizeForClient(GetHwnd(), client.cx, client.cy, dpi);
+    SetWindowPos(GetHwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitPreviewFrame(dpi);
+    shown_.Release();
+    InvalidateRect(GetHwnd(), nullptr, TRUE);
 }
 
 void CImagePage::OnDestroy() {
@@ -85,26 +102,24 @@ void CImagePage::OnDestroy() {
     if (!key.IsOpen())
         return;
     key.WriteDword(static_cast<std::uint32_t>(mode_), "mode");
-    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.contrast), "contrast");
-    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.brightness), "brightness");
-    key.WriteDword(static_cast<std::uint32_t>(picture_.settings.sixteen_levels), "islevel16");
+    key.WriteDword(static_cast<std::uint32_t>(picture_->settings.contrast), "contrast");
+    key.WriteDword(static_cast<std::uint32_t>(picture_->settings.brightness), "brightness");
+    key.WriteDword(static_cast<std::uint32_t>(picture_->settings.sixteen_levels), "islevel16");
 }
 
-bool CImagePage::SetPicture(const CRasterImage* source) {
-    const bool made = picture_.SetPicture(source);
-    if (source && source->GetBitmap()) {
-        const CHandheldPicture::PanAxis axis = picture_.GetPanAxis();
-        EnableItem(ids::kHorizontalPan, axis == CHandheldPicture::PanAxis::Horizontal);
-        EnableItem(ids::kVerticalPan, axis == CHandheldPicture::PanAxis::Vertical);
-        // A bar that has nothing to pan for this picture still shows its start.
-        SetScrollPos(GetItem(ids::kHorizontalPan), SB_CTL, 0, TRUE);
-        SetScrollPos(GetItem(ids::kVerticalPan), SB_CTL, 0, TRUE);
-    }
-    if (!made)
-        return false;
+void CImagePage::SetPicture(std::unique_ptr<CHandheldPicture> picture) {
+    if (!picture)
+        return;
+    picture->settings = picture_->settings;
+    picture_ = std::move(picture);
+    const CHandheldPicture::PanAxis axis = picture_->GetPanAxis();
+    EnableItem(ids::kHorizontalPan, axis == CHandheldPicture::PanAxis::Horizontal);
+    EnableItem(ids::kVerticalPan, axis == CHandheldPicture::PanAxis::Vertical);
+    // A bar that has nothing to pan for this picture still shows its start.
+    SetScrollPos(GetItem(ids::kHorizontalPan), SB_CTL, 0, TRUE);
+    SetScrollPos(GetItem(ids::kVerticalPan), SB_CTL, 0, TRUE);
 
-    const CRasterImage& converted = picture_.GetConvertedPicture();
-    const CHandheldPicture::PanAxis axis = picture_.GetPanAxis();
+    const CRasterImage& converted = picture_->GetConvertedPicture();
     if (axis != CHandheldPicture::PanAxis::None) {
         const bool horizontal = axis == CHandheldPicture::PanAxis::Horizontal;
         SCROLLINFO info{};
@@ -117,7 +132,6 @@ bool CImagePage::SetPicture(const CRasterImage* source) {
         SetScrollInfo(GetItem(horizontal ? ids::kHorizontalPan : ids::kVerticalPan), SB_CTL, &info, TRUE);
     }
     DrawPreview();
-    return true;
 }
 
 bool CImagePage::OnCommand(int id, int code, HWND control) {
@@ -133,15 +147,15 @@ bool CImagePage::OnCommand(int id, int code, HWND control) {
             DrawPreview();
             return true;
         case ids::kSixteenLevels:
-            picture_.settings.sixteen_levels =
+            picture_->settings.sixteen_levels =
                 IsDlgButtonChecked(GetHwnd(), ids::kSixteenLevels) == BST_CHECKED ? 1 : 0;
             Reconvert();
             return true;
         case ids::kReset:
-            picture_.settings.contrast = CHandheldPicture::kDefaultContrast;
-            picture_.settings.brightness = CHandheldPicture::kDefaultBrightness;
-            SetTrackbar(GetItem(ids::kContrast), picture_.settings.contrast);
-            SetTrackbar(GetItem(ids::kBrightness), picture_.settings.brightness);
+            picture_->settings.contrast = CHandheldPicture::kDefaultContrast;
+            picture_->settings.brightness = CHandheldPicture::kDefaultBrightness;
+            SetTrackbar(GetItem(ids::kContrast), picture_->settings.contrast);
+            SetTrackbar(GetItem(ids::kBrightness), picture_->settings.brightness);
             Reconvert();
             return true;
         default:
@@ -155,13 +169,13 @@ bool CImagePage::OnHScroll(int code, int position, HWND control) {
     if (!control)
         return false;
     if (control == GetItem(ids::kBrightness)) {
-        picture_.settings.brightness = TrackbarPosition(control);
+        picture_->settings.brightness = TrackbarPosition(control);
         Reconvert();
     } else if (control == GetItem(ids::kContrast)) {
-        picture_.settings.contrast = TrackbarPosition(control);
+        picture_->settings.contrast = TrackbarPosition(control);
         Reconvert();
     } else if (control == GetItem(ids::kHorizontalPan)) {
-        picture_.SetPanPosition(MovePanBar(ids::kHorizontalPan, code, position));
+        picture_->SetPanPosition(MovePanBar(ids::kHorizontalPan, code, position));
         DrawPreview();
     }
     return false;
@@ -169,7 +183,7 @@ bool CImagePage::OnHScroll(int code, int position, HWND control) {
 
 bool CImagePage::OnVScroll(int code, int position, HWND control) {
     if (control && control == GetItem(ids::kVerticalPan)) {
-        picture_.SetPanPosition(MovePanBar(ids::kVerticalPan, code, position));
+        picture_->SetPanPosition(MovePanBar(ids::kVerticalPan, code, position));
         DrawPreview();
     }
     return false;
@@ -215,7 +229,7 @@ std::int32_t CImagePage::MovePanBar(int id, int code, int position) {
 }
 
 void CImagePage::Reconvert() {
-    picture_.Convert();
+    picture_->Convert();
     DrawPreview();
 }
 
@@ -225,27 +239,32 @@ bool CImagePage::OnPaint() {
     return true;
 }
 
-void CImagePage::DrawPreview() const {
+void CImagePage::DrawPreview() {
     const platform::ScopedGetDc dc(GetHwnd());
     if (dc.Get())
         DrawPreview(dc.Get());
 }
 
-// The 160 x 160 window, unscaled, at the frame's inner top-left corner.
-void CImagePage::DrawPreview(HDC dc) const {
-    const CRasterImage* source = picture_.GetSource();
-    if (!source || !source->GetBitmap())
+// The 160 x 160 window at the preview's scale, each handheld pixel a block of scale x scale screen pixels, centred
+// inside the frame's line (at its inner top-left corner where the frame is just the window's size).
+void CImagePage::DrawPreview(HDC dc) {
+    if (!HasPicture())
         return;
-    const CRasterImage& shown = mode_ != 0 ? picture_.GetConvertedPicture() : picture_.GetColourPicture();
-    if (!shown.IsValid())
+    const bool converted = mode_ != 0;
+    const CRasterImage& source = converted ? picture_->GetConvertedPicture() : picture_->GetColourPicture();
+    if (!handheld::DrawWindow(source, picture_->GetPanX(), picture_->GetPanY(), scale_,
+                              converted ? handheld::WindowColours::HandheldGreys : handheld::WindowColours::AsStored,
+                              picture_->settings.sixteen_levels != 0, shown_))
         return;
     RECT frame{};
     GetWindowRect(GetItem(ids::kPreviewFrame), &frame);
     MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&frame), 2);
     InflateRect(&frame, -1, -1);
+    const int side = shown_.GetWidth();
+    const int left = frame.left + std::max(0, static_cast<int>(frame.right - frame.left) - side) / 2;
+    const int top = frame.top + std::max(0, static_cast<int>(frame.bottom - frame.top) - side) / 2;
     const platform::ScopedMemoryDc memory(dc);
-    const platform::ScopedSelectObject bitmap(memory.Get(), shown.GetBitmap());
+    const platform::ScopedSelectObject bitmap(memory.Get(), shown_.GetBitmap());
     if (bitmap.IsSelected())
-        BitBlt(dc, frame.left, frame.top, handheld::kWindowSide, handheld::kWindowSide, memory.Get(),
-               picture_.GetPanX(), picture_.GetPanY(), SRCCOPY);
+        BitBlt(dc, left, top, side, side, memory.Get(), 0, 0, SRCCOPY);
 }

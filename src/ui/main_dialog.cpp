@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,13 +22,13 @@
 #include "hotsync/hotsync_user_list.h"
 #include "hotsync/safe_file_name.h"
 #include "hotsync/user_lookup.h"
-#include "imaging/jpeg_loader.h"
 #include "platform/file_handle.h"
 #include "platform/replacing_write.h"
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
 #include "ui/file_dialogs.h"
 #include "ui/grow_around.h"
+#include "ui/photo_load.h"
 #include "ui/resource_ids.h"
 #include "ui/window_settings.h"
 
@@ -40,8 +41,20 @@ constexpr std::size_t kTitleLimit = 31;
 // A dropped path travels in a 260-character buffer: at most 259 characters and its terminating zero.
 constexpr UINT kDropPathCapacity = 260;
 
+constexpr char kNoPhotoYet[] = "No photo is open yet.  Please open a JPEG file first.";
+
 constexpr int kPageOffsetX = 10;
 constexpr int kPageOffsetY = 30;
+
+// The box of a photo the JPEG library warned about: its caption, and what follows the library's own words.
+constexpr char kWarningCaption[] = "JPEG Library Warning";
+constexpr char kWarnedPhoto[] = "The photo is shown as far as it could be read.";
+
+// The last part of path, the file's own name.
+std::string FileNameOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 // The folder part of path, with its closing separator; empty for a bare name.
 std::string FolderOf(const std::string& path) {
@@ -250,26 +263,35 @@ void CMainDialog::LoadPicture(const std::string& path) {
         ShowError(ids::kPathTooLong, ids::kErrorCaption, GetHwnd());
         return;
     }
-    {
-        CDiskFile file{CFilePath(path.c_str())};
-        if (file.Open(kOpenRead) != 0) {
+    // The photo is made into pictures of its own: what is shown now stays, whole, unless the new one loads.
+    auto picture = std::make_unique<CHandheldPicture>();
+    picture->settings = imagePage_.GetSettings();
+    const PhotoLoad load = LoadPhoto(path, FileNameOf(path), *picture);
+    const std::string errorCaption = LoadResourceString(ids::kErrorCaption);
+    switch (load.outcome) {
+        case PhotoLoad::Outcome::Loaded:
+            break;
+        case PhotoLoad::Outcome::CannotOpen:
             ShowError(ids::kReadingError, ids::kErrorCaption, GetHwnd());
             return;
-        }
-        picture_.Release();
-        if (!LoadJpeg(file.GetHandle(), picture_)) {
-            ShowError(ids::kReadingError, ids::kErrorCaption, GetHwnd());
+        case PhotoLoad::Outcome::NotJpeg:
+            ShowBox(load.message + ".\n\n" + LoadResourceString(ids::kWrongFileType), errorCaption,
+                    platform::MessageIcon::Error);
             return;
-        }
+        case PhotoLoad::Outcome::Unreadable:
+            ShowBox(load.message.empty() ? LoadResourceString(ids::kReadingError)
+                                         : LoadResourceString(ids::kReadingError) + "\n\n" + load.message,
+                    errorCaption, platform::MessageIcon::Error);
+            return;
+        case PhotoLoad::Outcome::CannotFit:
+            // A picture that decodes but cannot be fitted to the handheld's box (a side of the fit above 32767, or
+            // no memory for it) would leave nothing to show or write.
+            ShowError(ids::kCannotFit, ids::kErrorCaption, GetHwnd());
+            return;
     }
-
-    // A picture that decodes but cannot be fitted to the handheld's box (a side of the fit above 32767, or no
-    // memory for it) would leave nothing to show or write: it is refused as a file that cannot be read.
-    if (!imagePage_.SetPicture(&picture_)) {
-        picture_.Release();
-        ShowError(ids::kCannotFit, ids::kErrorCaption, GetHwnd());
-        return;
-    }
+    imagePage_.SetPicture(std::move(picture));
+    photoWidth_ = load.width;
+    photoHeight_ = load.height;
     SetItemText(ids::kFilePath, path);
     // What the handheld's character set cannot hold becomes '_', so the title box holds only what can be written.
     SetItemText(ids::kTitle, TitleFromFileName(name.file_name, Encoder(), image_file::kNameMaxLength));
@@ -288,6 +310,10 @@ void CMainDialog::LoadPicture(const std::string& path) {
     ShowWindow(notePage_.GetHwnd(), SW_HIDE);
     ShowWindow(infoPage_.GetHwnd(), SW_HIDE);
     PlacePage(imagePage_);
+
+    // The photo is in the window; a damaged one that still loaded says so once, as a warning.
+    if (!load.message.empty())
+        ShowBox(load.message + ".\n\n" + kWarnedPhoto, kWarningCaption, platform::MessageIcon::Exclamation);
 }
 
 std::string CMainDialog::OpenStartFolder() const {
@@ -305,7 +331,7 @@ void CMainDialog::OnOpen() {
 }
 
 void CMainDialog::OnSave() {
-    if (!picture_.IsValid())
+    if (!ShowWhetherLoaded())
         return;
     const std::string title = GetItemText(ids::kTitle);
     HandheldTexts texts;
@@ -324,6 +350,15 @@ void CMainDialog::OnSave() {
         path, [&](const char* file, std::string& failure) { return WriteImage(file, texts, failure); }, error);
     if (!written)
         ShowBox(error, LoadResourceString(ids::kErrorCaption), platform::MessageIcon::Error);
+}
+
+bool CMainDialog::ShowWhetherLoaded() {
+    if (imagePage_.HasPicture())
+        return true;
+    // The buttons are disabled until a photo loads; a command that arrives all the same still says why nothing
+    // happens.
+    ShowBox(kNoPhotoYet, LoadResourceString(ids::kErrorCaption), platform::MessageIcon::Error);
+    return false;
 }
 
 CharacterEncoder CMainDialog::Encoder() const {
@@ -350,7 +385,7 @@ bool CMainDialog::ConvertTexts(const std::string& title, HandheldTexts& texts, c
 }
 
 void CMainDialog::OnSendToHotSync() {
-    if (!picture_.IsValid())
+    if (!ShowWhetherLoaded())
         return;
     HandheldTexts texts;
     if (!ConvertTexts(GetItemText(ids::kTitle), texts, kNothingQueued))

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "handheld_file/handheld_text.h"
-#include "imaging/raster_image.h"
 #include "platform/handheld_charset.h"
 #include "platform/message_presenter.h"
 #include "ui/dialog.h"
@@ -20,8 +19,10 @@ class CMainDialog : public CModalDialog {
     // around the whole is removed (ProgramArgument).
     explicit CMainDialog(std::string commandLine = {});
 
-    // Loads the JPEG at path into the window: checks the extension, decodes, and hands the picture to the
-    // Image page. Shows an error box (and changes nothing but, on a failed decode, the picture) when it cannot.
+    // Loads the JPEG at path into the window: checks the extension, decodes into pictures of the photo's own, and
+    // hands them to the Image page. When it cannot, shows one error box and changes nothing: the photo shown
+    // before, its path, title, note and pan stay. A photo the JPEG library warned about loads, then one warning
+    // box says what the library said.
     void LoadPicture(const std::string& path);
     // Writes the picture into the temporary folder and queues it for the desktop user at index; shows the
     // confirmation, when ticked, only when the file was queued, and an error box naming the cause otherwise.
@@ -34,7 +35,9 @@ class CMainDialog : public CModalDialog {
     CImagePage& GetImagePage() { return imagePage_; }
     CNotePage& GetNotePage() { return notePage_; }
     CInfoPage& GetInfoPage() { return infoPage_; }
-    const CRasterImage& GetLoadedPicture() const { return picture_; }
+    // The loaded photo's size, upright; 0 x 0 before the first photo loads.
+    std::int32_t GetPhotoWidth() const { return photoWidth_; }
+    std::int32_t GetPhotoHeight() const { return photoHeight_; }
 
   protected:
     bool OnInitDialog() override;
@@ -70,6 +73,8 @@ class CMainDialog : public CModalDialog {
     void OnOpen();
     void OnSave();
     void OnSendToHotSync();
+    // True when a photo is loaded; otherwise says so in a box.
+    bool ShowWhetherLoaded();
     void ShowNotQueued(const std::string& reason);
     // A box owned by the window, with an OK button.
     void ShowBox(const std::string& text, const std::string& caption, platform::MessageIcon icon) const;
@@ -85,7 +90,8 @@ class CMainDialog : public CModalDialog {
     CImagePage imagePage_;
     CNotePage notePage_;
     CInfoPage infoPage_;
-    CRasterImage picture_;
+    std::int32_t photoWidth_ = 0;
+    std::int32_t photoHeight_ = 0;
     std::string photoPath_;  // the loaded photo, UTF-8
     platform::HandheldCharset charset_;
 };

@@ -23,10 +23,8 @@ class ImagePageTest : public UiTest {
 
     // The loaded picture converted on its own with these settings.
     std::vector<std::uint8_t> ConvertedWith(std::int32_t contrast, std::int32_t brightness, std::int32_t sixteen) {
-        CHandheldPicture reference;
-        reference.settings = {contrast, brightness, sixteen};
-        EXPECT_TRUE(reference.SetPicture(&Window().GetLoadedPicture()));
-        return Pixels(reference.GetConvertedPicture());
+        return Pixels(FullDecodePicture(Window().GetItemText(ids::kFilePath), {contrast, brightness, sixteen})
+                          ->GetConvertedPicture());
     }
 
     int TrackbarPosition(int id) { return static_cast<int>(SendMessageA(ImageItem(id), TBM_GETPOS, 0, 0)); }

@@ -45,8 +45,8 @@ TEST_F(MainDialogTest, ADropOfSeveralFilesLoadsTheFirst) {
     EXPECT_TRUE(Window().boxes.empty());
     EXPECT_EQ(ItemText(ids::kFilePath), first);
     EXPECT_EQ(ItemText(ids::kTitle), "holiday");
-    EXPECT_EQ(Window().GetLoadedPicture().GetWidth(), 300);
-    EXPECT_EQ(Window().GetLoadedPicture().GetHeight(), 200);
+    EXPECT_EQ(Window().GetPhotoWidth(), 300);
+    EXPECT_EQ(Window().GetPhotoHeight(), 200);
     for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
     for (int id : {ids::kOriginal, ids::kPalmPilot, ids::kContrast, ids::kBrightness, ids::kReset, ids::kSixteenLevels})
@@ -117,24 +117,130 @@ TEST_F(MainDialogTest, OnlyJpegNamesAreOpened) {
     }
 }
 
-TEST_F(MainDialogTest, AFileThatIsNoJpegIsAReadingError) {
-    const std::string fake = WriteFile("fake.jpg", std::vector<std::uint8_t>(2000, 0x42));
-    DropFiles(Window().GetHwnd(), {fake});
-    ASSERT_EQ(Window().boxes.size(), 1u);
-    ExpectErrorBox(Window().boxes[0], ids::kReadingError);
-    EXPECT_EQ(Text(ids::kReadingError), "Reading JPEG error.  Please make sure that the file is Jpeg format.");
-    EXPECT_EQ(ItemText(ids::kFilePath), "");
-    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
-    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
+// A file under a JPEG name that holds something else: one box, naming the type where its first bytes tell it, and
+// the photo shown before stays.
+TEST_F(MainDialogTest, AFileThatIsNoJpegIsNamedByItsTypeInOneBox) {
+    const std::string shown = WriteJpeg("shown.jpg", 300, 200);
+    Load(shown);
+    const std::vector<std::uint8_t> converted = Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* first_line;
+    };
+    const std::vector<Case> cases = {
+        {"renamed.jpg",
+         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0},
+         "renamed.jpg is a PNG picture, not a JPEG."},
+        {"anim.jpeg", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "anim.jpeg is a GIF picture, not a JPEG."},
+        {"phone.jfif",
+         {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0},
+         "phone.jfif is a HEIF picture, not a JPEG."},
+        {"fake.jpg", std::vector<std::uint8_t>(2000, 0x42), "fake.jpg is not a JPEG picture."},
+        {"empty.jpg", {}, "empty.jpg is not a JPEG picture."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window().boxes.clear();
+        DropFiles(Window().GetHwnd(), {WriteFile(c.name, c.bytes)});
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        EXPECT_EQ(Window().boxes[0].text, std::string(c.first_line) + "\n\n" + Text(ids::kWrongFileType));
+        EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
+        EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_TRUE(libraryMessages_.empty());
+        EXPECT_EQ(ItemText(ids::kFilePath), shown);
+        EXPECT_EQ(Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture()), converted);
+        EXPECT_TRUE(IsWindowEnabled(Item(ids::kSave)));
+    }
 
     Window().boxes.clear();
     Window().LoadPicture(folder_.File("missing.jpg"));
     ASSERT_EQ(Window().boxes.size(), 1u);
     ExpectErrorBox(Window().boxes[0], ids::kReadingError);
+    EXPECT_EQ(ItemText(ids::kFilePath), shown);
 }
 
-// A file of a few hundred bytes whose frame claims 32767 x 32767: the size in the JPEG box, then the reading
-// error, and nothing loaded.
+// Before the first photo, and after an Open that was cancelled, Save and Send To HotSync cannot be pressed; a
+// command that reaches them all the same says why nothing happens.
+TEST_F(MainDialogTest, SaveAndSendWaitForAPhoto) {
+    for (int id : {ids::kTitle, ids::kSave, ids::kSendToHotSync, ids::kShowConfirmation})
+        EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+    Window().openPath.clear();
+    Click(Item(ids::kOpen));
+    EXPECT_EQ(Window().openFolders.size(), 1u);
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
+    EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
+    EXPECT_TRUE(Window().boxes.empty());
+
+    for (int id : {ids::kSave, ids::kSendToHotSync}) {
+        Window().boxes.clear();
+        SendMessageW(Window().GetHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+        ASSERT_EQ(Window().boxes.size(), 1u) << id;
+        EXPECT_NE(Window().boxes[0].text.find("No photo is open"), std::string::npos);
+        EXPECT_TRUE(Window().proposedNames.empty());
+    }
+}
+
+// A good photo, then a damaged one: the damaged one is refused in one box and Save then writes the first photo's
+// file, byte for byte, with its title, note and pan.
+TEST_F(MainDialogTest, AFailedOpenKeepsThePhotoThatWasOpen) {
+    const std::string good = WriteJpeg("Harbour.jpg", 640, 480);
+    Load(good);
+    Scroll(ImageItem(ids::kHorizontalPan), WM_HSCROLL, SB_THUMBPOSITION, 37);
+    Window().GetNotePage().SetItemText(ids::kNoteBox, "kept note");
+    Window().savePath = folder_.File("before.prc");
+    Click(Item(ids::kSave));
+    const std::vector<std::uint8_t> before = ReadBytes(Window().savePath);
+    ASSERT_FALSE(before.empty());
+
+    std::vector<std::uint8_t> damaged = GradientJpeg(640, 480, 3);
+    // The frame's header cut off in the middle: the library gives up on it.
+    damaged.resize(200);
+    const std::vector<std::uint8_t> header = GradientJpeg(32, 32, 4);
+    for (const auto& bytes : {damaged, testing_support::WithFrameSize(header, 32767, 32767)}) {
+        Window().boxes.clear();
+        DropFiles(Window().GetHwnd(), {WriteFile("damaged.jpg", bytes)});
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        EXPECT_EQ(Window().boxes[0].text.rfind(Text(ids::kReadingError) + "\n\n", 0), 0u) << Window().boxes[0].text;
+        EXPECT_GT(Window().boxes[0].text.size(), Text(ids::kReadingError).size() + 2);
+        EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_TRUE(libraryMessages_.empty());
+        EXPECT_EQ(ItemText(ids::kFilePath), good);
+        EXPECT_EQ(ItemText(ids::kTitle), "harbour");
+        EXPECT_EQ(Window().GetImagePage().GetPicture().GetPanX(), 36);
+    }
+    Window().boxes.clear();
+    Window().savePath = folder_.File("after.prc");
+    Click(Item(ids::kSave));
+    EXPECT_TRUE(Window().boxes.empty());
+    EXPECT_EQ(ReadBytes(Window().savePath), before);
+}
+
+// A photo cut short still loads; the library's warning comes once, after the photo is shown, in a warning box.
+TEST_F(MainDialogTest, ALibraryWarningIsOneWarningBoxPerPhoto) {
+    std::vector<std::uint8_t> cut = GradientJpeg(640, 480, 5);
+    cut.resize(cut.size() * 2 / 3);
+    const std::string path = WriteFile("cut.jpg", cut);
+    for (int open = 0; open < 2; ++open) {
+        Window().boxes.clear();
+        DropFiles(Window().GetHwnd(), {path});
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        EXPECT_EQ(Window().boxes[0].text,
+                  "Premature end of JPEG file.\n\nThe photo is shown as far as it could be read.");
+        EXPECT_EQ(Window().boxes[0].caption, "JPEG Library Warning");
+        EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(Window().boxes[0].owner, Window().GetHwnd());
+        EXPECT_TRUE(libraryMessages_.empty());
+        EXPECT_EQ(ItemText(ids::kFilePath), path);
+        EXPECT_TRUE(IsWindowEnabled(Item(ids::kSave)));
+        // What the window shows is what the full decode makes of the same damaged file.
+        EXPECT_EQ(Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture()),
+                  Pixels(FullDecodePicture(path, Window().GetImagePage().GetSettings())->GetConvertedPicture()));
+        libraryMessages_.clear();
+    }
+}
+
+// A file of a few hundred bytes whose frame claims 32767 x 32767: one box with the size, and nothing loaded.
 TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     testing_support::JpegCoding progressive;
     progressive.progressive = true;
@@ -142,33 +248,34 @@ TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     for (const auto& bytes :
          {testing_support::EncodeJpeg(16, 16, 1, grey), testing_support::EncodeJpeg(16, 16, 1, grey, progressive)}) {
         Window().boxes.clear();
-        libraryMessages_.clear();
         Window().LoadPicture(WriteFile("bomb.jpg", testing_support::WithFrameSize(bytes, 32767, 32767)));
-        ASSERT_EQ(libraryMessages_.size(), 1u);
-        EXPECT_EQ(libraryMessages_[0].text,
-                  "The picture is 32767 x 32767 pixels (1073.7 megapixels); photos of up to 160 megapixels can be "
-                  "opened.");
-        EXPECT_EQ(libraryMessages_[0].caption, "JPEG Library Error");
+        EXPECT_TRUE(libraryMessages_.empty());
         ASSERT_EQ(Window().boxes.size(), 1u);
-        ExpectErrorBox(Window().boxes[0], ids::kReadingError);
-        EXPECT_FALSE(Window().GetLoadedPicture().IsValid());
+        EXPECT_EQ(Window().boxes[0].text,
+                  Text(ids::kReadingError) +
+                      "\n\nThe picture is 32767 x 32767 pixels (1073.7 megapixels); photos of up to 160 megapixels "
+                      "can be opened.");
+        EXPECT_EQ(Window().boxes[0].caption, "Error Occured!!!");
+        EXPECT_EQ(Window().boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_FALSE(Window().GetImagePage().HasPicture());
         EXPECT_EQ(ItemText(ids::kFilePath), "");
         EXPECT_FALSE(IsWindowEnabled(Item(ids::kSave)));
         EXPECT_FALSE(IsWindowEnabled(Item(ids::kSendToHotSync)));
     }
 }
 
-// A picture of 160 megapixels, the most either load opens, is opened: its raster of 640 MB needs more address
-// space than a 32-bit program has below 2 GB. The file is cut after its header, so the library warns once and
-// the picture comes out grey.
+// A picture of 160 megapixels, the most either load opens, is opened, and no full-size picture is made for it. The
+// file is cut after its header, so the library warns once and the picture comes out grey.
 TEST_F(MainDialogTest, APictureOf160MegapixelsIsOpened) {
     const auto grey = [](int x, int y, std::uint8_t* out) { out[0] = static_cast<std::uint8_t>(x + y); };
     Window().LoadPicture(WriteFile(
         "large.jpg", testing_support::WithFrameSize(testing_support::EncodeJpeg(16, 16, 1, grey), 16000, 10000)));
-    EXPECT_TRUE(Window().boxes.empty());
-    ASSERT_TRUE(Window().GetLoadedPicture().IsValid());
-    EXPECT_EQ(Window().GetLoadedPicture().GetWidth(), 16000);
-    EXPECT_EQ(Window().GetLoadedPicture().GetHeight(), 10000);
+    ASSERT_EQ(Window().boxes.size(), 1u);
+    EXPECT_EQ(Window().boxes[0].caption, "JPEG Library Warning");
+    ASSERT_TRUE(Window().GetImagePage().HasPicture());
+    EXPECT_EQ(Window().GetPhotoWidth(), 16000);
+    EXPECT_EQ(Window().GetPhotoHeight(), 10000);
+    EXPECT_EQ(Window().GetImagePage().GetPicture().GetColourPicture().GetWidth(), 257);
     EXPECT_TRUE(IsWindowEnabled(Item(ids::kSave)));
 }
 

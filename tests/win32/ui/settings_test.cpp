@@ -58,11 +58,8 @@ TEST_F(SettingsTest, StoredSettingsStartTheWindowConvertAndAreReplacedByWhatTheC
 
     // The first picture is converted with the stored settings.
     Load(WriteJpeg("gradient.jpg", 640, 480));
-    CHandheldPicture expected;
-    expected.settings = {40, 200, 1};
-    ASSERT_TRUE(expected.SetPicture(&Window().GetLoadedPicture()));
     EXPECT_EQ(Pixels(Window().GetImagePage().GetPicture().GetConvertedPicture()),
-              Pixels(expected.GetConvertedPicture()));
+              Pixels(FullDecodePicture(Window().GetItemText(ids::kFilePath), {40, 200, 1})->GetConvertedPicture()));
     EXPECT_EQ(Window().GetImagePage().GetDepth(), 4);
 
     Click(ImageItem(ids::kPalmPilot));
@@ -114,10 +111,8 @@ TEST_F(SettingsTest, AStoredContrastAbove255ConvertsAsTheSliderShows) {
     EXPECT_EQ(TrackbarPosition(ids::kContrast), 255);
     EXPECT_EQ(picture.settings.contrast, 255);
     EXPECT_EQ(picture.settings.brightness, 255);
-    CHandheldPicture expected;
-    expected.settings = {255, 255, 0};
-    ASSERT_TRUE(expected.SetPicture(&Window().GetLoadedPicture()));
-    EXPECT_EQ(Pixels(picture.GetConvertedPicture()), Pixels(expected.GetConvertedPicture()));
+    EXPECT_EQ(Pixels(picture.GetConvertedPicture()),
+              Pixels(FullDecodePicture(Window().GetItemText(ids::kFilePath), {255, 255, 0})->GetConvertedPicture()));
 }
 
 }  // namespace

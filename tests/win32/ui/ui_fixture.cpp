@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "imaging/handheld_conversion.h"
+#include "imaging/jpeg_loader.h"
+#include "platform/file_handle.h"
 #include "platform/registry_store.h"
 #include "platform/system_text.h"
 #include "settings/registry_paths.h"
@@ -145,6 +148,25 @@ void DropFiles(HWND window, const std::vector<std::string>& paths) {
     SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
+std::unique_ptr<CHandheldPicture> FullDecodePicture(const std::string& path,
+                                                    const CHandheldPicture::Settings& settings) {
+    auto picture = std::make_unique<CHandheldPicture>();
+    picture->settings = settings;
+    picture->SetColourPicture([&](CRasterImage& colour) {
+        CRasterImage decoded;
+        platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
+        if (!file.IsOpen() || !LoadJpeg(file.Get(), decoded))
+            return false;
+        const handheld::FittedSize size = handheld::FitSize(decoded);
+        if (size.width > 32767 || size.height > 32767 ||
+            !colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32))
+            return false;
+        handheld::Resample(decoded, colour);
+        return true;
+    });
+    return picture;
+}
+
 void PumpMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -213,7 +235,7 @@ void UiTest::Load(const std::string& path) {
     const std::size_t before = dialog_->boxes.size();
     dialog_->LoadPicture(path);
     ASSERT_EQ(dialog_->boxes.size(), before) << "loading " << path << ": " << dialog_->boxes.back().text;
-    ASSERT_TRUE(dialog_->GetLoadedPicture().IsValid());
+    ASSERT_TRUE(dialog_->GetImagePage().HasPicture());
 }
 
 }  // namespace ui_testing

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/handheld_picture.h"
 #include "imaging/raster_image.h"
 #include "native/hotsync/desktop_fixture.h"
 #include "platform/message_presenter.h"
@@ -55,6 +56,11 @@ void WriteSetting(const char* name, DWORD value);
 
 // A gradient picture, different for each seed.
 std::vector<std::uint8_t> GradientJpeg(int width, int height, int seed = 0);
+
+// The working pictures the full decode (LoadJpeg, the whole photo at full size) of path gives with settings: what the
+// window's own load must match byte for byte. The picture is empty when the photo cannot be read.
+std::unique_ptr<CHandheldPicture> FullDecodePicture(const std::string& path,
+                                                    const CHandheldPicture::Settings& settings);
 
 // Height x stride bytes of the raster's pixels; empty for an empty raster.
 std::vector<std::uint8_t> Pixels(const CRasterImage& raster);

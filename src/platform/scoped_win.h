@@ -249,24 +249,41 @@ class ScopedWindow {
     HWND window_ = nullptr;
 };
 
-// The single-instance guard: a named mutex that every copy of a program creates and holds while it runs.
+// The single-instance guard: a named mutex that every copy of a program creates and the copy that runs holds while it
+// runs, so that a copy started while it is closing can wait for it to end.
 class InstanceMutex {
   public:
     explicit InstanceMutex(const char* name) {
         SetLastError(0);
-        mutex_ = CreateMutexA(nullptr, FALSE, name);
+        mutex_ = CreateMutexA(nullptr, TRUE, name);
         // ERROR_ALREADY_EXISTS, or no handle at all (the name is held by a copy we may not open): another copy runs.
         alone_ = GetLastError() == 0 && mutex_ != nullptr;
     }
     ~InstanceMutex() {
-        if (mutex_ != nullptr)
+        if (mutex_ != nullptr) {
+            if (alone_)
+                ReleaseMutex(mutex_);
             CloseHandle(mutex_);
+        }
     }
     InstanceMutex(const InstanceMutex&) = delete;
     InstanceMutex& operator=(const InstanceMutex&) = delete;
 
-    // True when no other copy held the name when this one was made.
+    // True when no other copy held the name when this one was made, or once WaitForOnlyInstance has taken it.
     bool IsOnlyInstance() const { return alone_; }
+
+    // Waits up to timeout ms for the copy that holds the name to end (or let it go); true when this copy then
+    // holds it and is the only one.
+    bool WaitForOnlyInstance(DWORD timeout) {
+        if (alone_)
+            return true;
+        if (mutex_ == nullptr)
+            return false;
+        const DWORD result = WaitForSingleObject(mutex_, timeout);
+        // An abandoned mutex is one whose holder ended without letting go: this copy holds it now all the same.
+        alone_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        return alone_;
+    }
 
   private:
     HANDLE mutex_ = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/system_text.h"
 #include "ui/file_dialogs.h"
 #include "ui/grow_around.h"
+#include "ui/hand_over.h"
 #include "ui/photo_load.h"
 #include "ui/resource_ids.h"
 #include "ui/window_settings.h"
@@ -36,6 +38,8 @@ namespace {
 
 // Posted at start so that the command line's picture loads once the window is on the screen.
 constexpr UINT kLoadCommandLine = WM_APP + 1;
+// Posted for each photo another copy handed over, so that the other copy's call returns before any box shows.
+constexpr UINT kLoadHandedOver = WM_APP + 2;
 
 constexpr std::size_t kTitleLimit = 31;
 // A dropped path travels in a 260-character buffer: at most 259 characters and its terminating zero.
@@ -120,6 +124,29 @@ bool CMainDialog::OnInitDialog() {
 
     if (!commandLine_.empty())
         PostMessageW(GetHwnd(), kLoadCommandLine, 0, 0);
+    // From now on a copy started with a photo hands it over to this window.
+    SetPropW(GetHwnd(), kRunningWindowProperty, reinterpret_cast<HANDLE>(1));
+    return true;
+}
+
+void CMainDialog::OnCancel() {
+    // Closing: a copy started from now on waits for this one to end and runs on its own.
+    closing_ = true;
+    RemovePropW(GetHwnd(), kRunningWindowProperty);
+    CModalDialog::OnCancel();
+}
+
+bool CMainDialog::TakeHandOver(const COPYDATASTRUCT& data) {
+    std::wstring path;
+    if (closing_ || !ReadHandOver(data, path))
+        return false;
+    if (!path.empty()) {
+        handedOver_.push_back(platform::WideToUtf8(path));
+        PostMessageW(GetHwnd(), kLoadHandedOver, 0, 0);
+    }
+    if (IsIconic(GetHwnd()))
+        ShowWindow(GetHwnd(), SW_RESTORE);
+    SetForegroundWindow(GetHwnd());
     return true;
 }
 
@@ -128,13 +155,27 @@ void CMainDialog::SetTopmost(bool topmost) {
 }
 
 void CMainDialog::OnDestroy() {
+    RemovePropW(GetHwnd(), kRunningWindowProperty);
     WriteMainWindowSettings({confirmation_, topmost_});
 }
 
 bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
     (void)wParam;
-    (void)lParam;
     switch (message) {
+        case WM_COPYDATA: {
+            const bool taken = lParam != 0 && TakeHandOver(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            SetWindowLongPtrW(GetHwnd(), DWLP_MSGRESULT, taken ? TRUE : FALSE);
+            result = TRUE;
+            return true;
+        }
+        case kLoadHandedOver:
+            if (!handedOver_.empty()) {
+                const std::string path = handedOver_.front();
+                handedOver_.pop_front();
+                LoadPicture(path);
+            }
+            result = TRUE;
+            return true;
         case kLoadCommandLine:
             // The dialog manager shows a modal dialog only once its queue is empty; this message comes first.
             if (!IsWindowVisible(GetHwnd())) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "handheld_file/handheld_text.h"
@@ -44,6 +45,8 @@ class CMainDialog : public CModalDialog {
     bool OnCommand(int id, int code, HWND control) override;
     // Enter where no button takes it does nothing: only Esc and the close box end the program.
     void OnOK() override {}
+    // Esc and the close box: the window stops taking hand-overs, then ends.
+    void OnCancel() override;
     bool OnNotify(const NMHDR& header, LRESULT& result) override;
     bool OnDropFiles(HDROP drop) override;
     bool OnPaint() override;
@@ -70,6 +73,9 @@ class CMainDialog : public CModalDialog {
     static constexpr const char* kNothingQueued = "nothing was queued for HotSync";
     bool ConvertTexts(const std::string& title, HandheldTexts& texts, const char* undone);
     void OnTabChanged();
+    // A photo another copy handed over (WM_COPYDATA): queued to load as a drop once the call has returned, and the
+    // window comes to the front. False while the window closes, or for data that is not a hand-over.
+    bool TakeHandOver(const COPYDATASTRUCT& data);
     void OnOpen();
     void OnSave();
     void OnSendToHotSync();
@@ -92,7 +98,9 @@ class CMainDialog : public CModalDialog {
     CInfoPage infoPage_;
     std::int32_t photoWidth_ = 0;
     std::int32_t photoHeight_ = 0;
-    std::string photoPath_;  // the loaded photo, UTF-8
+    std::string photoPath_;               // the loaded photo, UTF-8
+    std::deque<std::string> handedOver_;  // photos other copies handed over, to load in turn
+    bool closing_ = false;
     platform::HandheldCharset charset_;
 };
 

@@ -199,26 +199,44 @@ TEST_F(DesktopProgramTest, APhotoStoredOnItsSideIsShownAndSavedUpright) {
     EXPECT_NE(bytes, Converted("--pan 54 --no-rotate"));
 }
 
-TEST_F(DesktopProgramTest, SecondCopyEndsAtOnceAndLeavesTheFirstWindowAlone) {
+// A second copy without a photo only brings the running window to the front and ends; the window keeps its photo.
+TEST_F(DesktopProgramTest, SecondCopyWithoutAPhotoLeavesTheFirstWindowAsItWas) {
     DesktopProgram first;
     StartWithPhoto(first);
-    const std::string other = photos_.File("other.jpg");
-    WriteBytes(other, testing_support::EncodeFlatJpeg(200, 100, 10, 200, 30));
 
-    Process second;
+    DesktopProgram second;
     std::string error;
-    ASSERT_TRUE(second.Start("\"" + BesideThisProgram("TavirelDesktop.exe") + "\" " + other, error)) << error;
+    ASSERT_TRUE(second.Launch("", error)) << error;
     bool secondShowedAWindow = false;
     ASSERT_TRUE(WaitUntil([&] {
         secondShowedAWindow = secondShowedAWindow || !FindWindows(second.Id(), nullptr, nullptr).empty();
-        return second.WaitForExit(0);
+        return second.GetProcess().WaitForExit(0);
     })) << "the second copy is still running";
-    EXPECT_EQ(second.ExitCode(), std::optional<DWORD>(0));
+    EXPECT_EQ(second.GetProcess().ExitCode(), std::optional<DWORD>(0));
     EXPECT_FALSE(secondShowedAWindow);
 
     EXPECT_EQ(FindWindows(0, kDialogClass, kMainCaption), std::vector<HWND>{first.Main()});
     EXPECT_EQ(Text(first.Item(ids::kFilePath)), photo_);
     EXPECT_EQ(Text(first.Item(ids::kTitle)), "holiday");
+}
+
+// A copy started just as the running one closes waits for it to end and then runs on its own, with its photo.
+TEST_F(DesktopProgramTest, ACopyStartedWhileTheFirstClosesRunsOnItsOwn) {
+    DesktopProgram first;
+    StartWithPhoto(first);
+    const std::string other = photos_.File("other.jpg");
+    WriteBytes(other, testing_support::EncodeFlatJpeg(200, 100, 10, 200, 30));
+
+    // Esc has been handled once the call returns: the window no longer takes photos, and the copy is ending.
+    SendMessageW(first.Main(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    DesktopProgram second;
+    std::string error;
+    ASSERT_TRUE(second.Start(other, error)) << error;
+    ASSERT_TRUE(second.WaitForPicture(other)) << "the second copy never showed " << other;
+    EXPECT_TRUE(first.GetProcess().WaitForExit());
+    EXPECT_EQ(first.GetProcess().ExitCode(), std::optional<DWORD>(0));
+    EXPECT_EQ(FindWindows(0, kDialogClass, kMainCaption), std::vector<HWND>{second.Main()});
+    ASSERT_TRUE(second.Close());
 }
 
 // A Core folder with users.dat, each user's install folder and the HotSync Manager's key, as the desktop sync
@@ -582,6 +600,53 @@ TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndI
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(fs::path(kept).u8string(), folder_ + "\\");
+}
+
+// Copies started through the wide call, as Explorer's "Open with" does, with a Japanese photo in a Cyrillic folder:
+// each hands its photo to the running window and ends with 0. A damaged photo handed over so is refused in one box
+// and the window keeps the good one, which Save then writes.
+TEST_F(ScriptNamesTest, ASecondCopyHandsItsPhotoToTheRunningWindow) {
+    DesktopProgram first;
+    std::string error;
+    ASSERT_TRUE(first.Start("", error)) << error;
+    EXPECT_FALSE(IsWindowEnabled(first.Item(ids::kSave)));
+
+    const auto handOver = [&](const std::string& arguments) {
+        DesktopProgram copy;
+        std::string failure;
+        EXPECT_TRUE(copy.Launch(arguments, failure)) << failure;
+        EXPECT_TRUE(copy.GetProcess().WaitForExit()) << "the copy with " << arguments << " is still running";
+        EXPECT_EQ(copy.GetProcess().ExitCode(), std::optional<DWORD>(0));
+        EXPECT_TRUE(FindWindows(copy.Id(), nullptr, nullptr).empty());
+    };
+    handOver("\"" + photo_ + "\"");
+    ASSERT_TRUE(first.WaitForPicture(photo_)) << "the window never showed " << photo_ << ";" << Shown(first);
+    EXPECT_EQ(Text(first.Item(ids::kTitle)), "na\xC3\xAFve __");
+    EXPECT_EQ(GetForegroundWindow(), first.Main());
+
+    // Cut in the middle of its frame header: the library cannot read it.
+    std::vector<std::uint8_t> damaged = GradientPhoto();
+    damaged.resize(180);
+    const std::string broken = folder_ + "\\" + kJapaneseName + ".jpg";
+    WriteBytes(broken, damaged);
+    handOver("\"" + broken + "\"");
+    HWND box = WaitForWindow(first.Id(), kDialogClass, kErrorCaption);
+    ASSERT_NE(box, nullptr) << Shown(first);
+    EXPECT_EQ(BoxText(box).rfind("Reading JPEG error.", 0), 0u) << BoxText(box);
+    ASSERT_TRUE(PressOk(box));
+    EXPECT_TRUE(OtherDialogs(first).empty()) << Shown(first);
+    EXPECT_EQ(Text(first.Item(ids::kFilePath)), photo_);
+
+    ASSERT_TRUE(Settle(first.Item(ids::kFilePath)));
+    PostClick(first.Item(ids::kSave));
+    HWND dialog = WaitForOwnedDialog(first);
+    ASSERT_NE(dialog, nullptr) << "no Save dialog";
+    const std::string saved = folder_ + "\\kept.prc";
+    ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), "kept.prc"));
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_TRUE(WaitUntil([&] { return Exists(saved); })) << Shown(first);
+    EXPECT_EQ(ReadBytes(saved), Converted("--pan 0"));
+    ASSERT_TRUE(first.Close());
 }
 
 }  // namespace

@@ -29,3 +29,12 @@ class CDpiLayout {
 
 // A copy of font with its height scaled from one DPI to another; the caller owns it (DeleteObject).
 HFONT ScaledFont(HFONT font, UINT from, UINT to);
+
+// Bitmap resource id drawn for dpi: its 96-DPI size scaled by dpi / 96, smoothly; the caller owns it. Null when the
+// resource cannot be read.
+HBITMAP ScaledBitmap(HINSTANCE module, int id, UINT dpi);
+
+// Each plain text label of dialog whose one line of text is wider than the label (a font that runs wider than its
+// dialog units, as Wine's at some DPIs) is widened into the free room right of it, then left of it, so that its text
+// shows whole; labels whose text fits are left exactly where they are.
+void WidenCutLabels(HWND dialog);

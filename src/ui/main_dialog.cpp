@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "platform/replacing_write.h"
 #include "platform/scoped_win.h"
 #include "platform/system_text.h"
+#include "ui/display_scale.h"
+#include "ui/dpi_layout.h"
 #include "ui/file_dialogs.h"
 #include "ui/grow_around.h"
 #include "ui/hand_over.h"
@@ -40,6 +43,8 @@ namespace {
 constexpr UINT kLoadCommandLine = WM_APP + 1;
 // Posted for each photo another copy handed over, so that the other copy's call returns before any box shows.
 constexpr UINT kLoadHandedOver = WM_APP + 2;
+// WM_DPICHANGED, which the system sends a per-monitor aware window moved to a monitor of another scale.
+constexpr UINT kDpiChanged = 0x02E0;
 
 constexpr std::size_t kTitleLimit = 31;
 // A dropped path travels in a 260-character buffer: at most 259 characters and its terminating zero.
@@ -78,22 +83,23 @@ CMainDialog::CMainDialog(std::string commandLine)
     : CModalDialog(ids::kMainDialog), commandLine_(ProgramArgument(commandLine)) {}
 
 bool CMainDialog::OnInitDialog() {
+    // The window's own controls as the template made them, before any page or growth, for a later DPI.
+    KeepDialogLayoutOnDpiChange(GetHwnd());
+    dpi_ = WindowDpi(GetHwnd());
+    layout_.Record(GetHwnd(), dpi_);
+    templateFont_ = reinterpret_cast<HFONT>(SendMessageW(GetHwnd(), WM_GETFONT, 0, 0));
     for (CChildPage* page : {static_cast<CChildPage*>(&imagePage_), static_cast<CChildPage*>(&notePage_),
                              static_cast<CChildPage*>(&infoPage_)}) {
         page->Create(GetHwnd());
         // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
         EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
     }
+    noteLayout_.Record(notePage_.GetHwnd(), dpi_);
+    infoLayout_.Record(infoPage_.GetHwnd(), dpi_);
     // A page that grew to show the whole preview takes the tab control, and the window, along.
     GrowAround(GetHwnd(), GetItem(ids::kTabs), imagePage_.GetGrowth());
-
-    icon_ = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-    smallIcon_ =
-        static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    SendMessageW(GetHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(GetHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    WidenCutLabels(GetHwnd());
+    ShowForDpi();
     SetWindowTextW(GetHwnd(), platform::Utf8ToWide(LoadResourceString(ids::kProgramCaption)).c_str());
 
     const MainWindowSettings settings = ReadMainWindowSettings();
@@ -150,6 +156,60 @@ bool CMainDialog::TakeHandOver(const COPYDATASTRUCT& data) {
     return true;
 }
 
+void CMainDialog::ShowForDpi() {
+    // The icons at the sizes the system asks at this DPI.
+    for (const auto& [size, which, icon] :
+         {std::tuple{SM_CXICON, ICON_BIG, &icon_}, std::tuple{SM_CXSMICON, ICON_SMALL, &smallIcon_}}) {
+        const int side = SystemMetricAt(size, dpi_);
+        *icon = static_cast<HICON>(
+            LoadImageA(ResourceModule(), MAKEINTRESOURCEA(ids::kProgramIcon), IMAGE_ICON, side, side, LR_SHARED));
+        SendMessageW(GetHwnd(), WM_SETICON, which, reinterpret_cast<LPARAM>(*icon));
+    }
+    // The banner and the Information page's picture drawn for the scale; at 96 DPI the template's own stay.
+    for (const auto& [id, control, kept] :
+         {std::tuple{ids::kBanner, GetItem(ids::kBannerPicture), &banner_},
+          std::tuple{ids::kInfoPicture, infoPage_.GetItem(ids::kPictureLink), &infoPicture_}}) {
+        if (dpi_ == kStandardDpi && !kept->IsValid())
+            continue;
+        if (HBITMAP scaled = ScaledBitmap(ResourceModule(), id, dpi_)) {
+            SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
+            kept->Reset(scaled);
+        }
+    }
+}
+
+void CMainDialog::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    if (dpi == 0 || dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    HFONT font = ScaledFont(templateFont_, layout_.RecordedDpi(), dpi);
+    const SIZE client = layout_.Apply(dpi, font);
+    imagePage_.Rescale(dpi, font);
+    for (const auto& [layout, page] : {std::pair{&noteLayout_, static_cast<CDialog*>(&notePage_)},
+                                       std::pair{&infoLayout_, static_cast<CDialog*>(&infoPage_)}}) {
+        const SIZE size = layout->Apply(dpi, font);
+        SetWindowPos(page->GetHwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (font) {
+        SendMessageW(GetHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        for (CDialog* page :
+             {static_cast<CDialog*>(&imagePage_), static_cast<CDialog*>(&notePage_), static_cast<CDialog*>(&infoPage_)})
+            SendMessageW(page->GetHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        font_.Reset(font);
+    }
+    // The window's own size at this DPI, then the growth the preview needs here.
+    const SIZE outer = WindowSizeForClient(GetHwnd(), client.cx, client.cy, dpi);
+    RECT now{};
+    GetWindowRect(GetHwnd(), &now);
+    const RECT place = suggested ? *suggested : now;
+    SetWindowPos(GetHwnd(), nullptr, place.left, place.top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    GrowAround(GetHwnd(), GetItem(ids::kTabs), imagePage_.GetGrowth());
+    WidenCutLabels(GetHwnd());
+    ShowForDpi();
+    OnTabChanged();
+    RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
 void CMainDialog::SetTopmost(bool topmost) {
     SetWindowPos(GetHwnd(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -183,6 +243,10 @@ bool CMainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
                 UpdateWindow(GetHwnd());
             }
             LoadPicture(commandLine_);
+            result = TRUE;
+            return true;
+        case kDpiChanged:
+            OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             result = TRUE;
             return true;
         case WM_QUERYDRAGICON:
@@ -272,8 +336,10 @@ void CMainDialog::PlacePage(const CDialog& page) {
     UINT flags = SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE;
     if (above == page.GetHwnd())
         flags |= SWP_NOZORDER;
-    SetWindowPos(page.GetHwnd(), above ? above : HWND_TOP, frame.left + kPageOffsetX, frame.top + kPageOffsetY, 0, 0,
-                 flags);
+    // The offsets are pixels at 96 DPI and grow with the scale, as the tab control's row of tabs does.
+    SetWindowPos(page.GetHwnd(), above ? above : HWND_TOP,
+                 frame.left + MulDiv(kPageOffsetX, static_cast<int>(dpi_), 96),
+                 frame.top + MulDiv(kPageOffsetY, static_cast<int>(dpi_), 96), 0, 0, flags);
     ShowWindow(page.GetHwnd(), SW_SHOW);
 }
 

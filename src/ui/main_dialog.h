@@ -9,7 +9,9 @@
 #include "handheld_file/handheld_text.h"
 #include "platform/handheld_charset.h"
 #include "platform/message_presenter.h"
+#include "platform/scoped_win.h"
 #include "ui/dialog.h"
+#include "ui/dpi_layout.h"
 #include "ui/image_page.h"
 #include "ui/info_page.h"
 #include "ui/note_page.h"
@@ -88,8 +90,22 @@ class CMainDialog : public CModalDialog {
     // WriteImageFile with the converted texts and the Image page's picture, window and depth.
     bool WriteImage(const char* path, const HandheldTexts& texts, std::string& error);
 
+    // Lays the window out again for dpi (WM_DPICHANGED): controls and pages scaled from the template's places, the
+    // font, icons and banner for dpi, the preview's growth at this scale, the window placed at suggested.
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+    // The icons and the banner for the window's DPI.
+    void ShowForDpi();
+
     std::string commandLine_;
-    HICON icon_ = nullptr;  // shared resource icons: the system frees them
+    UINT dpi_ = 96;
+    CDpiLayout layout_;
+    CDpiLayout noteLayout_;
+    CDpiLayout infoLayout_;
+    HFONT templateFont_ = nullptr;        // the dialog manager's, freed with the window
+    platform::ScopedFont font_;           // the template's font at another DPI, once the window moved there
+    platform::ScopedBitmap banner_;       // the banner drawn for a DPI other than 96
+    platform::ScopedBitmap infoPicture_;  // the Information page's picture likewise
+    HICON icon_ = nullptr;                // shared resource icons: the system frees them
     HICON smallIcon_ = nullptr;
     std::uint32_t confirmation_ = 1;
     std::uint32_t topmost_ = 1;

@@ -97,7 +97,7 @@ bool CMainDialog::OnInitDialog() {
     noteLayout_.Record(notePage_.GetHwnd(), dpi_);
     infoLayout_.Record(infoPage_.GetHwnd(), dpi_);
     // A page that grew to show the whole preview takes the tab control, and the window, along.
-    GrowAround(GetHwnd(), GetItem(ids::kTabs), imagePage_.GetGrowth());
+    GrowAround(GetHwnd(), GetItem(ids::kTabs), TabGrowth());
     WidenCutLabels(GetHwnd());
     ShowForDpi();
     SetWindowTextW(GetHwnd(), platform::Utf8ToWide(LoadResourceString(ids::kProgramCaption)).c_str());
@@ -156,6 +156,14 @@ bool CMainDialog::TakeHandOver(const COPYDATASTRUCT& data) {
     return true;
 }
 
+SIZE CMainDialog::TabGrowth() const {
+    // The page's place grows with the scale (PlacePage): the tab control grows by as much again, so that the page
+    // stays inside it.
+    const SIZE page = imagePage_.GetGrowth();
+    return SIZE{page.cx + MulDiv(kPageOffsetX, static_cast<int>(dpi_), 96) - kPageOffsetX,
+                page.cy + MulDiv(kPageOffsetY, static_cast<int>(dpi_), 96) - kPageOffsetY};
+}
+
 void CMainDialog::ShowForDpi() {
     // The icons at the sizes the system asks at this DPI.
     for (const auto& [size, which, icon] :
@@ -203,10 +211,13 @@ void CMainDialog::OnDpiChanged(UINT dpi, const RECT* suggested) {
     GetWindowRect(GetHwnd(), &now);
     const RECT place = suggested ? *suggested : now;
     SetWindowPos(GetHwnd(), nullptr, place.left, place.top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    GrowAround(GetHwnd(), GetItem(ids::kTabs), imagePage_.GetGrowth());
+    GrowAround(GetHwnd(), GetItem(ids::kTabs), TabGrowth());
     WidenCutLabels(GetHwnd());
     ShowForDpi();
-    OnTabChanged();
+    const LRESULT selected = SendMessageW(GetItem(ids::kTabs), TCM_GETCURSEL, 0, 0);
+    PlacePage(selected == 1   ? static_cast<const CDialog&>(notePage_)
+              : selected == 2 ? static_cast<const CDialog&>(infoPage_)
+                              : imagePage_);
     RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 

@@ -93,6 +93,9 @@ class CMainDialog : public CModalDialog {
     // Lays the window out again for dpi (WM_DPICHANGED): controls and pages scaled from the template's places, the
     // font, icons and banner for dpi, the preview's growth at this scale, the window placed at suggested.
     void OnDpiChanged(UINT dpi, const RECT* suggested);
+    // How much the tab control grows around its page: the Image page's growth, and the growth of the page's
+    // offsets at this DPI.
+    SIZE TabGrowth() const;
     // The icons and the banner for the window's DPI.
     void ShowForDpi();
 

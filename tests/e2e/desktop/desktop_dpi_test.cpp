@@ -1,0 +1,290 @@
+// TavirelDesktop.exe at the display scales of today's screens, under Wine at 96, 144 and 192 DPI (LogPixels, as a
+// Linux desktop with a high-resolution screen sets it): the window's geometry, and the preview read back from the
+// screen, pixel for pixel, against the converted picture drawn as N x N blocks. Then the move between two scales,
+// by the WM_DPICHANGED the system sends, there and back without drift.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_driver.h"
+#include "imaging/handheld_conversion.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/jpeg_loader.h"
+#include "imaging/preview_window.h"
+#include "platform/file_handle.h"
+#include "platform/registry_store.h"
+#include "settings/registry_paths.h"
+#include "support/jpeg_fixture.h"
+#include "support/temp_folder.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using namespace desktop_driver;
+
+constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
+
+// This program reads the other one's windows in physical pixels, whatever the system scale.
+void BecomeDpiAware() {
+    using SetAwareFunction = BOOL(WINAPI*)();
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+        if (auto aware = reinterpret_cast<SetAwareFunction>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
+            aware();
+    }
+}
+
+void SetLogPixels(DWORD dpi) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    RegCloseKey(key);
+}
+
+RECT ScreenRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Describe(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+// The visible child windows of parent, by screen rectangle.
+std::vector<std::pair<HWND, RECT>> VisibleChildren(HWND parent) {
+    std::vector<std::pair<HWND, RECT>> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child))
+            children.emplace_back(child, ScreenRect(child));
+    return children;
+}
+
+// A captured window's pixel (x, y) from the top-left, as blue, green, red.
+struct Capture {
+    std::vector<std::uint8_t> bmp;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* Pixel(int x, int y) const {
+        const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+        const std::size_t offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        return bmp.data() + offset + static_cast<std::size_t>(height - 1 - y) * stride +
+               3 * static_cast<std::size_t>(x);
+    }
+};
+
+Capture CaptureOf(HWND window) {
+    Capture capture;
+    std::string error;
+    capture.bmp = CaptureWindow(window, error);
+    EXPECT_FALSE(capture.bmp.empty()) << error;
+    const RECT rect = ScreenRect(window);
+    capture.width = rect.right - rect.left;
+    capture.height = rect.bottom - rect.top;
+    return capture;
+}
+
+class DesktopDpiTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        MakeWineWindowsUnmanaged();
+        BecomeDpiAware();
+    }
+    void SetUp() override {
+        platform::DeleteRegistryTree(platform::GetRegistryRoot(platform::RegistryRoot::CurrentUser), kSettingsKeyPath);
+        photo_ = folder_.File("landscape.jpg");
+        testing_support::WriteBytes(photo_,
+                                    testing_support::EncodeJpeg(640, 480, 3, [](int x, int y, std::uint8_t* rgb) {
+                                        rgb[0] = static_cast<std::uint8_t>(x * 255 / 639);
+                                        rgb[1] = static_cast<std::uint8_t>(y * 255 / 479);
+                                        rgb[2] = static_cast<std::uint8_t>((x * 3 + y * 5) % 256);
+                                    }));
+        // The photo's working pictures with the default settings, through the full decode.
+        expected_.SetColourPicture([&](CRasterImage& colour) {
+            CRasterImage decoded;
+            platform::ScopedFile file(platform::OpenExistingFile(photo_.c_str(), platform::FileAccess::Read));
+            if (!file.IsOpen() || !LoadJpeg(file.Get(), decoded))
+                return false;
+            const handheld::FittedSize size = handheld::FitSize(decoded);
+            if (!colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32))
+                return false;
+            handheld::Resample(decoded, colour);
+            return true;
+        });
+        ASSERT_TRUE(expected_.GetConvertedPicture().IsValid());
+    }
+    void TearDown() override {
+        SetLogPixels(96);
+        platform::DeleteRegistryTree(platform::GetRegistryRoot(platform::RegistryRoot::CurrentUser), kSettingsKeyPath);
+    }
+
+    void Start(DWORD dpi) {
+        SetLogPixels(dpi);
+        program_ = std::make_unique<DesktopProgram>();
+        std::string error;
+        ASSERT_TRUE(program_->Start(photo_, error)) << error;
+        ASSERT_TRUE(program_->WaitForPicture(photo_));
+    }
+
+    // Nothing cut off or overlapping: the main window's controls inside its client area and apart, the pages inside
+    // the tab control, the Image page's controls inside it, and the frame big enough for 160 x scale pixels and clear
+    // of both pan bars.
+    void ExpectGeometry(int scale) {
+        RECT client{};
+        GetClientRect(program_->Main(), &client);
+        MapWindowPoints(program_->Main(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        HWND tabs = program_->Item(ids::kTabs);
+        const RECT tabRect = ScreenRect(tabs);
+        const auto mainChildren = VisibleChildren(program_->Main());
+        for (std::size_t i = 0; i < mainChildren.size(); ++i) {
+            const auto& [window, rect] = mainChildren[i];
+            EXPECT_TRUE(Inside(rect, client))
+                << "control " << GetDlgCtrlID(window) << " at " << Describe(rect) << " outside " << Describe(client);
+            const bool page = FindPage(program_->Main(), ids::kPreviewFrame) == window;
+            if (page || window == tabs)
+                continue;
+            for (std::size_t j = i + 1; j < mainChildren.size(); ++j) {
+                const auto& [other, otherRect] = mainChildren[j];
+                if (other == tabs || FindPage(program_->Main(), ids::kPreviewFrame) == other)
+                    continue;
+                // Controls the template puts side by side may share one pixel where dialog units round up.
+                RECT shrunk = rect;
+                InflateRect(&shrunk, -1, -1);
+                EXPECT_FALSE(Overlap(shrunk, otherRect))
+                    << "controls " << GetDlgCtrlID(window) << " " << Describe(rect) << " and " << GetDlgCtrlID(other)
+                    << " " << Describe(otherRect);
+            }
+        }
+        HWND page = FindPage(program_->Main(), ids::kPreviewFrame);
+        ASSERT_NE(page, nullptr);
+        const RECT pageRect = ScreenRect(page);
+        EXPECT_TRUE(Inside(pageRect, tabRect)) << Describe(pageRect) << " outside the tabs " << Describe(tabRect);
+        for (const auto& [window, rect] : VisibleChildren(page))
+            EXPECT_TRUE(Inside(rect, pageRect)) << "page control " << GetDlgCtrlID(window) << " cut off";
+
+        const RECT frame = ScreenRect(program_->PageItem(ids::kPreviewFrame));
+        const RECT shown = Picture(scale);
+        EXPECT_TRUE(Inside(shown, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}))
+            << "the picture " << Describe(shown) << " is not inside the frame " << Describe(frame);
+        for (int bar : {ids::kHorizontalPan, ids::kVerticalPan}) {
+            EXPECT_FALSE(Overlap(frame, ScreenRect(program_->PageItem(bar)))) << "bar " << bar;
+            EXPECT_FALSE(Overlap(shown, ScreenRect(program_->PageItem(bar)))) << "bar " << bar;
+        }
+    }
+
+    // Where the window draws the 160 x 160 window at scale: centred inside the frame's line.
+    RECT Picture(int scale) {
+        RECT inner = ScreenRect(program_->PageItem(ids::kPreviewFrame));
+        InflateRect(&inner, -1, -1);
+        const int side = 160 * scale;
+        const int left = inner.left + std::max(0, static_cast<int>(inner.right - inner.left) - side) / 2;
+        const int top = inner.top + std::max(0, static_cast<int>(inner.bottom - inner.top) - side) / 2;
+        return RECT{left, top, left + side, top + side};
+    }
+
+    // The preview on the screen against the expected picture's window at pan, drawn at scale.
+    void ExpectPreview(int scale, bool converted, int pan) {
+        ASSERT_TRUE(Repaint(program_->Main(), program_->GetProcess().Handle()));
+        HWND frame = program_->PageItem(ids::kPreviewFrame);
+        const Capture capture = CaptureOf(frame);
+        ASSERT_FALSE(capture.bmp.empty());
+        const RECT frameRect = ScreenRect(frame);
+        const RECT shown = Picture(scale);
+        CRasterImage drawn;
+        ASSERT_TRUE(handheld::DrawWindow(
+            converted ? expected_.GetConvertedPicture() : expected_.GetColourPicture(), pan, 0, scale,
+            converted ? handheld::WindowColours::HandheldGreys : handheld::WindowColours::AsStored, false, drawn));
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < 160 * scale; ++y) {
+            for (int x = 0; x < 160 * scale; ++x) {
+                const std::uint8_t* screen =
+                    capture.Pixel(shown.left - frameRect.left + x, shown.top - frameRect.top + y);
+                const std::uint8_t* want = drawn.GetBits() + static_cast<std::size_t>(y) * drawn.GetStride() + 4 * x;
+                if (std::memcmp(screen, want, 3) != 0 && wrong++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(screen[0]) +
+                            " " + std::to_string(screen[1]) + " " + std::to_string(screen[2]) + ", not " +
+                            std::to_string(want[0]) + " " + std::to_string(want[1]) + " " + std::to_string(want[2]);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels differ from the picture at scale " << scale << ", first " << first;
+    }
+
+    // Every control of the window and its pages, by screen rectangle relative to the window.
+    std::vector<RECT> Layout() {
+        std::vector<RECT> rects;
+        const RECT outer = ScreenRect(program_->Main());
+        for (HWND parent : {program_->Main(), FindPage(program_->Main(), ids::kPreviewFrame),
+                            FindPage(program_->Main(), ids::kNoteBox), FindPage(program_->Main(), ids::kCompanyText)})
+            for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r = ScreenRect(child);
+                OffsetRect(&r, -outer.left, -outer.top);
+                rects.push_back(r);
+            }
+        rects.push_back(RECT{0, 0, outer.right - outer.left, outer.bottom - outer.top});
+        return rects;
+    }
+
+    testing_support::TempFolder folder_;
+    std::string photo_;
+    CHandheldPicture expected_;
+    std::unique_ptr<DesktopProgram> program_;
+};
+
+TEST_F(DesktopDpiTest, ThePreviewIsPixelExactAtEveryScale) {
+    for (const DWORD dpi : {96u, 144u, 192u}) {
+        SCOPED_TRACE(testing::Message() << dpi << " DPI");
+        Start(dpi);
+        const int scale = static_cast<int>(dpi / 96);
+        ExpectGeometry(scale);
+        Click(program_->PageItem(ids::kPalmPilot));
+        ExpectPreview(scale, true, 0);
+        // The pan bar moves the window by handheld pixels, whatever the scale.
+        MoveScrollBar(program_->PageItem(ids::kHorizontalPan), 50);
+        Click(program_->PageItem(ids::kOriginal));
+        ExpectPreview(scale, false, 50);
+        ASSERT_TRUE(program_->Close());
+    }
+}
+
+TEST_F(DesktopDpiTest, MovingToAnotherScaleLaysTheWindowOutAgainAndBack) {
+    Start(96);
+    const std::vector<RECT> before = Layout();
+    SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(192, 192), 0);
+    ExpectGeometry(2);
+    ExpectPreview(2, true, 0);
+    const RECT grown = ScreenRect(program_->Main());
+    EXPECT_GE(grown.right - grown.left, 2 * (before.back().right - 20));
+
+    SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(96, 96), 0);
+    ExpectGeometry(1);
+    ExpectPreview(1, true, 0);
+    const std::vector<RECT> after = Layout();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(EqualRect(&before[i], &after[i]))
+            << i << ": " << Describe(before[i]) << " became " << Describe(after[i]);
+    ASSERT_TRUE(program_->Close());
+}
+
+}  // namespace

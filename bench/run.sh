@@ -4,7 +4,9 @@
 # Photos: the arguments, else TAVIREL_BENCH_PHOTO, else the wallpapers scripts/setup.sh puts into
 # build/cache/photos (rhythm.jpg, a progressive 3840 x 2400 file; the-mouse.jpg and 2004default.jpg, baseline
 # ones). TAVIREL_BENCH_BUILD picks another build folder (default build/native). With a photo it also times the
-# desktop program under Wine (the win32 preset), unless TAVIREL_BENCH_DESKTOP=0, adds a baseline 4:2:0 and a
+# desktop program under Wine (the win32 preset: start-up, a trackbar step, the window's open of 12-megapixel
+# copies against a plain decode, the peak working set with a 151-megapixel photo), unless TAVIREL_BENCH_DESKTOP=0,
+# adds a baseline 4:2:0 and a
 # baseline 4:2:2 copy (cjpeg -quality 90) of the first baseline photo, and a progressive 4:2:0 copy of the first
 # progressive one, each unless a photo of that layout is there already, times each photo again behind an Exif
 # Orientation of 6, and times a batch of 64 photos (without the oriented copies) with -j 1 and with -j cores,
@@ -88,6 +90,24 @@ if [[ ${TAVIREL_BENCH_DESKTOP:-1} != 0 ]]; then
     echo "TavirelDesktop.exe under Wine, $(basename "$desktop_photo"):"
     "$ROOT/scripts/wine-run.sh" "$ROOT/build/win32/bin/desktop_bench.exe" \
         "Z:$(realpath "$desktop_photo" | tr / '\\')" "$REPEAT" | sed 's/^/  /'
+    # The window's open against a plain decode, for photos of 12.4 megapixels made from the first photo: baseline
+    # 4:2:0, baseline 4:4:4, progressive 4:2:0, and the 4:2:0 one behind an Exif Orientation of 6; then the peak
+    # working set opening a photo of 151 megapixels, the largest cameras'.
+    mkdir -p "$OUT/desktop"
+    convert "${photos[0]}" -resize '4320x2880!' "ppm:$OUT/desktop/large.ppm"
+    cjpeg -quality 90 -sample 2x2 "$OUT/desktop/large.ppm" >"$OUT/desktop/baseline-420.jpg"
+    cjpeg -quality 90 -sample 1x1 "$OUT/desktop/large.ppm" >"$OUT/desktop/baseline-444.jpg"
+    cjpeg -quality 90 -sample 2x2 -progressive "$OUT/desktop/large.ppm" >"$OUT/desktop/progressive-420.jpg"
+    rm "$OUT/desktop/large.ppm"
+    { printf '%b' '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+        tail -c +3 "$OUT/desktop/baseline-420.jpg"; } >"$OUT/desktop/baseline-420-orientation-6.jpg"
+    large=()
+    for name in baseline-420 baseline-444 progressive-420 baseline-420-orientation-6; do
+        large+=("Z:$(realpath "$OUT/desktop/$name.jpg" | tr / '\\')")
+    done
+    "$ROOT/scripts/wine-run.sh" "$ROOT/build/win32/bin/desktop_bench.exe" --open "$REPEAT" "${large[@]}" |
+        sed -e 's/^.*\\/  /'
+    "$ROOT/scripts/wine-run.sh" "$ROOT/build/win32/bin/desktop_bench.exe" --peak 14204 10652 | sed 's/^/  /'
     echo
 fi
 
@@ -211,11 +231,11 @@ for photo in "${photos[@]}"; do
             printf "  plain decode into a row buffer %8.1f ms (first of a process %.1f ms)\n", plain, plain_first
             printf "  tavirel-convert, streaming     %8.1f ms: %.3f x (target at most %s x); first of a process %.3f x\n",
                 mid(value, 2), mid(ratio, "streaming"), target, mid(ratio, "streaming_first")
-            printf "  desktop, full raster           %8.1f ms: %.3f x (target at most 1.15 x); first of a process %.3f x\n",
+            printf "  full raster (LoadJpeg)         %8.1f ms: %.3f x (target at most 1.15 x); first of a process %.3f x\n",
                 mid(value, 1), mid(ratio, "load"), mid(ratio, "load_first")
             printf "  peak memory: plain decode %.0f KiB; streaming %.0f KiB, %+.0f KiB beyond it (target at most +2048 KiB)\n",
                 mid(value, 7), mid(value, 6), mid(value, 6) - mid(value, 7)
-            printf "               desktop %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
+            printf "               full raster %.0f KiB, raster %.0f KiB, beyond the raster %.0f KiB\n",
                 mid(value, 4), mid(value, 5), mid(value, 4) - mid(value, 5)
         }' "$figures"
     whole_process "$photo" | awk -v target="$whole_target" -v pairs="$PAIRS" '{

@@ -240,6 +240,51 @@ TEST_F(MainDialogTest, ALibraryWarningIsOneWarningBoxPerPhoto) {
     }
 }
 
+// The window opens through the streaming load and keeps no full-size picture; what it shows and writes is what the
+// full decode of the whole photo gives, for every orientation, layout and level count, and a 4:2:0 and a
+// progressive photo among them.
+TEST_F(MainDialogTest, TheWindowsPicturesAreTheFullDecodesForEveryOrientation) {
+    testing_support::JpegCoding progressive;
+    progressive.progressive = true;
+    testing_support::JpegCoding full;
+    full.h_sampling = full.v_sampling = 1;
+    const auto colours = [](int x, int y, std::uint8_t* rgb) {
+        rgb[0] = static_cast<std::uint8_t>(x * 3 + y);
+        rgb[1] = static_cast<std::uint8_t>(y * 5);
+        rgb[2] = static_cast<std::uint8_t>((x ^ y) * 7);
+    };
+    struct Photo {
+        int width;
+        int height;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Photo> photos = {
+        {333, 250, testing_support::EncodeJpeg(333, 250, 3, colours)},
+        {250, 410, testing_support::EncodeJpeg(250, 410, 3, colours, progressive)},
+        {301, 170, testing_support::EncodeJpeg(301, 170, 3, colours, full)},
+    };
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << "photo " << p << ", orientation " << orientation);
+            const std::string path =
+                WriteFile("turned.jpg", testing_support::WithOrientation(photos[p].bytes, orientation));
+            const CHandheldPicture::Settings settings{90, 160, orientation % 2};
+            MoveTrackbar(ImageItem(ids::kContrast), settings.contrast, TB_ENDTRACK);
+            MoveTrackbar(ImageItem(ids::kBrightness), settings.brightness, TB_ENDTRACK);
+            if (IsChecked(ImageItem(ids::kSixteenLevels)) != (settings.sixteen_levels != 0))
+                Click(ImageItem(ids::kSixteenLevels));
+            Load(path);
+            const CHandheldPicture& shown = Window().GetImagePage().GetPicture();
+            const auto full = FullDecodePicture(path, settings);
+            EXPECT_EQ(Pixels(shown.GetColourPicture()), Pixels(full->GetColourPicture()));
+            EXPECT_EQ(Pixels(shown.GetConvertedPicture()), Pixels(full->GetConvertedPicture()));
+            // Orientations 5 to 8 swap the sides.
+            EXPECT_EQ(Window().GetPhotoWidth(), orientation > 4 ? photos[p].height : photos[p].width);
+            EXPECT_EQ(Window().GetPhotoHeight(), orientation > 4 ? photos[p].width : photos[p].height);
+        }
+    }
+}
+
 // A file of a few hundred bytes whose frame claims 32767 x 32767: one box with the size, and nothing loaded.
 TEST_F(MainDialogTest, APictureAbove160MegapixelsIsRefusedWithItsSize) {
     testing_support::JpegCoding progressive;

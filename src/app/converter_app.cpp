@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/message_presenter.h"
@@ -20,7 +21,7 @@ namespace {
 
 // How long a second copy tries to reach the running one, or waits for a closing one to end.
 constexpr DWORD kHandOverPatience = 5000;
-// How long each try waits for the running window to answer, or for the closing one to end.
+// How long each wait for the closing copy to end lasts, between looks for a running window.
 constexpr DWORD kTryTime = 100;
 
 }  // namespace
@@ -31,24 +32,33 @@ int CConverterApp::InitInstance(const char* commandLine) {
     if (!guard.IsOnlyInstance()) {
         // The running window opens the photo as a drop; one that is closing is waited for, and this copy runs.
         const std::wstring photo = FullPath(platform::Utf8ToWide(ProgramArgument(text)));
+        const auto giveUp = [&photo] {
+            platform::Message message;
+            message.text = photo.empty()
+                               ? std::string("Tavirel Desktop is already running, but its window does not answer.")
+                               : "Tavirel Desktop is already running, but its window does not answer, so " +
+                                     platform::WideToUtf8(photo) + " was not opened.";
+            message.text += "\n\nPlease close it and try again.";
+            message.caption = LoadResourceString(ids::kErrorCaption);
+            message.icon = platform::MessageIcon::Error;
+            platform::ShowMessage(message);
+            return 1;
+        };
         const DWORD start = GetTickCount();
         for (;;) {
-            if (HWND running = FindRunningWindow(); running && HandOverPhoto(running, photo, kTryTime))
-                return 0;
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= kHandOverPatience)
+                return giveUp();
+            // All the time left for the answer: a window busy with a large photo answers once it is done, and a
+            // hand-over that timed out may still arrive later, so it is never sent again.
+            if (HWND running = FindRunningWindow()) {
+                if (HandOverPhoto(running, photo, std::max(kHandOverPatience - elapsed, kTryTime)))
+                    return 0;
+                if (GetTickCount() - start >= kHandOverPatience)
+                    return giveUp();
+            }
             if (guard.WaitForOnlyInstance(kTryTime))
                 break;
-            if (GetTickCount() - start >= kHandOverPatience) {
-                platform::Message message;
-                message.text = photo.empty()
-                                   ? std::string("Tavirel Desktop is already running, but its window does not answer.")
-                                   : "Tavirel Desktop is already running, but its window does not answer, so " +
-                                         platform::WideToUtf8(photo) + " was not opened.";
-                message.text += "\n\nPlease close it and try again.";
-                message.caption = LoadResourceString(ids::kErrorCaption);
-                message.icon = platform::MessageIcon::Error;
-                platform::ShowMessage(message);
-                return 1;
-            }
         }
     }
     INITCOMMONCONTROLSEX controls{};

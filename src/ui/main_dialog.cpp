@@ -144,7 +144,9 @@ void CMainDialog::OnCancel() {
 
 bool CMainDialog::TakeHandOver(const COPYDATASTRUCT& data) {
     std::wstring path;
-    if (closing_ || !ReadHandOver(data, path))
+    // Photos wait their turn while one loads; a copy whose photo finds no room left hears so and says so.
+    constexpr std::size_t kMostWaiting = 64;
+    if (closing_ || handedOver_.size() >= kMostWaiting || !ReadHandOver(data, path))
         return false;
     if (!path.empty()) {
         handedOver_.push_back(platform::WideToUtf8(path));

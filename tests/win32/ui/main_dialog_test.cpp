@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "handheld_file/image_file_layout.h"
+#include "platform/system_text.h"
 #include "settings/registry_paths.h"
 #include "support/users_dat_builder.h"
 #include "ui/controls/subclassed_control.h"
+#include "ui/hand_over.h"
 #include "ui/resource_ids.h"
 #include "win32/ui/ui_fixture.h"
 
@@ -283,6 +285,33 @@ TEST_F(MainDialogTest, TheWindowsPicturesAreTheFullDecodesForEveryOrientation) {
             EXPECT_EQ(Window().GetPhotoHeight(), orientation > 4 ? photos[p].width : photos[p].height);
         }
     }
+}
+
+// What another copy hands over: only its own kind of data, whole wide characters; the photo loads as a drop once
+// the call has returned; a window that is closing refuses.
+TEST_F(MainDialogTest, AHandOverIsTakenOnlyAsAPathAndOnlyWhileTheWindowRuns) {
+    const std::string photo = WriteJpeg("handed.jpg", 300, 200);
+    const std::wstring wide = platform::Utf8ToWide(photo);
+    const auto send = [&](ULONG_PTR kind, const void* data, DWORD bytes) {
+        COPYDATASTRUCT copy{kind, bytes, const_cast<void*>(data)};
+        return SendMessageW(Window().GetHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+    };
+    const DWORD bytes = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    EXPECT_EQ(send(kHandOverData + 1, wide.data(), bytes), FALSE);
+    EXPECT_EQ(send(kHandOverData, wide.data(), bytes - 1), FALSE);
+    EXPECT_EQ(send(kHandOverData, nullptr, 8), FALSE);
+    PumpMessages();
+    EXPECT_EQ(ItemText(ids::kFilePath), "");
+
+    EXPECT_EQ(send(kHandOverData, wide.data(), bytes), TRUE);
+    EXPECT_EQ(ItemText(ids::kFilePath), "") << "loaded inside the other copy's call";
+    PumpMessages();
+    EXPECT_EQ(ItemText(ids::kFilePath), photo);
+    EXPECT_TRUE(Window().boxes.empty());
+    EXPECT_EQ(FindRunningWindow(), Window().GetHwnd());
+
+    SendMessageW(Window().GetHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(FindRunningWindow(), nullptr);
 }
 
 // A file of a few hundred bytes whose frame claims 32767 x 32767: one box with the size, and nothing loaded.

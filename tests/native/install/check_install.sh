@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into PREFIX (emptied first) and checks what lands there:
-#   - exactly bin/tavirel-convert and share/man/man1/tavirel-convert.1, no test program or library;
+#   - exactly bin/tavirel-convert, share/man/man1/tavirel-convert.1 and the bash completion
+#     share/bash-completion/completions/tavirel-convert, no test program or library;
 #   - the installed program runs and names VERSION;
 #   - the manual page renders with man, without a warning, and carries VERSION and its sections.
 # usage: check_install.sh CMAKE BUILD_DIR VERSION PREFIX
@@ -20,7 +21,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
 fi
 
 files=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
-want="./bin/tavirel-convert ./share/man/man1/tavirel-convert.1 "
+want="./bin/tavirel-convert ./share/bash-completion/completions/tavirel-convert ./share/man/man1/tavirel-convert.1 "
 [[ $files == "$want" ]] || fail "installed files: '$files', want '$want'"
 
 out=$("$prefix/bin/tavirel-convert" --version 2>&1) || fail "tavirel-convert --version exited $?"
@@ -29,7 +30,7 @@ out=$("$prefix/bin/tavirel-convert" --version 2>&1) || fail "tavirel-convert --v
 page="$prefix/share/man/man1/tavirel-convert.1"
 warnings=$(MANWIDTH=100 man --warnings -l -P cat "$page" 2>&1 >"$prefix.man.txt") || fail "man -l exited $?"
 [[ -z $warnings ]] || fail "man --warnings: $warnings"
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
     grep -q "^$heading\$" "$prefix.man.txt" || fail "the rendered page has no section $heading"
 done
 grep -q "Tavirel $version" "$prefix.man.txt" || fail "the rendered page does not name version $version"

@@ -1,6 +1,7 @@
 ; Tavirel Desktop's setup program (NSIS 3, Modern UI 2), built by the win32 presets' tavirel_setup target:
 ;   makensis -DVERSION=1.0.0 -DVERSION_NUMBERS=1.0.0.0 -DPROGRAMS=<folder of the two exes>
-;            -DREADME=<README.txt> -DOUTFILE=<setup.exe> tavirel-desktop.nsi
+;            -DREADME=<README.txt> -DLICENSE=<LICENSE.txt> -DNOTICES=<THIRD-PARTY-NOTICES.txt>
+;            -DOUTFILE=<setup.exe> tavirel-desktop.nsi
 ;
 ; It installs for every user of the machine (Program Files, the All Users Start menu, the uninstall entry under
 ; HKLM), so it asks for administrator rights. The program's own settings and the desktop sync software's Core
@@ -13,8 +14,8 @@
 ; desktop shortcut; /DESKTOPSHORTCUT adds the shortcut and /NOCONDUIT leaves the conduit out (also as the choices
 ; the components page starts with). Exit codes: 0 done, 1 cancelled, 2 aborted by an error, 3 Tavirel Desktop is running.
 
-!ifndef VERSION | VERSION_NUMBERS | PROGRAMS | README | OUTFILE
-    !error "VERSION, VERSION_NUMBERS, PROGRAMS, README and OUTFILE must be given with /D"
+!ifndef VERSION | VERSION_NUMBERS | PROGRAMS | README | LICENSE | NOTICES | OUTFILE
+    !error "VERSION, VERSION_NUMBERS, PROGRAMS, README, LICENSE, NOTICES and OUTFILE must be given with /D"
 !endif
 
 Unicode false
@@ -50,7 +51,7 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 the Tavirel Desktop developers, MIT licence"
 VIAddVersionKey "OriginalFilename" "TavirelDesktop-${VERSION}-setup.exe"
 
 Var CoreFolder        ; the desktop sync software's Core folder, or empty when there is none
@@ -68,12 +69,18 @@ BrandingText "${PRODUCT} ${VERSION}"
 !define MUI_HEADERIMAGE_UNBITMAP "../src/resources/setup_header.bmp"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "../src/resources/setup_side.bmp"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_SMALLDESC
+; The components' descriptions beside the list, where they have the page's height: in the small box under the
+; list, a description of two lines runs past the page's foot at Wine's dialog font.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Tavirel Desktop"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgramAsUser
 
 !insertmacro MUI_PAGE_WELCOME
+; The licence is MIT: nothing to accept, so the page only shows it, with Next.
+!define MUI_LICENSEPAGE_TEXT_TOP "Tavirel Desktop is free software under the MIT licence:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "THIRD-PARTY-NOTICES.txt, installed beside the program, has the licences of the parts of others it holds."
+!define MUI_LICENSEPAGE_BUTTON "&Next >"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -140,6 +147,8 @@ Section "!Tavirel Desktop" SecProgram
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/TavirelDesktop.exe"
     File "${README}"
+    File "${LICENSE}"
+    File "${NOTICES}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     SetShellVarContext all
@@ -149,7 +158,7 @@ Section "!Tavirel Desktop" SecProgram
     CreateShortcut "${STARTMENU}\Uninstall Tavirel Desktop.lnk" "$INSTDIR\Uninstall.exe"
 SectionEnd
 
-Section "tavirel-convert (command line)" SecConvert
+Section "tavirel-convert" SecConvert
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/tavirel-convert.exe"
 SectionEnd
@@ -160,7 +169,7 @@ Section /o "Desktop shortcut" SecDesktop
 SectionEnd
 
 ; Offered only when the desktop sync software's Core folder is there (.onInit); needs tavirel-convert.exe.
-Section "Photo-of-the-day conduit" SecConduit
+Section "Photo of the day" SecConduit
     DetailPrint "Registering the photo-of-the-day conduit in $CoreFolder"
     ClearErrors
     ExecWait '"$INSTDIR\tavirel-convert.exe" --install-conduit' $0
@@ -207,7 +216,7 @@ Section "-Uninstall entry"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "TavirelDesktop.exe, its README and the Start menu folder."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "TavirelDesktop.exe, its README, licence and notices, and the Start menu folder."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecConvert} "tavirel-convert.exe, the conversion on the command line."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "A shortcut to Tavirel Desktop on the desktop."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecConduit} \
@@ -272,6 +281,8 @@ Section "Uninstall"
     Delete "$INSTDIR\TavirelDesktop.exe"
     Delete "$INSTDIR\tavirel-convert.exe"
     Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     Delete "$INSTDIR\Uninstall.exe"
 
     SetShellVarContext all

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ constexpr char kSettingsKey[] = "Software\\Korvane\\QuorethDroplet";
 constexpr char kCoreKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 constexpr char kRegistration[] = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
 // The files setup puts into the install folder.
-const char* const kInstalledFiles[] = {"TavirelDesktop.exe", "tavirel-convert.exe", "README.txt", "Uninstall.exe"};
+const char* const kInstalledFiles[] = {"TavirelDesktop.exe", "tavirel-convert.exe",     "README.txt",
+                                       "LICENSE.txt",        "THIRD-PARTY-NOTICES.txt", "Uninstall.exe"};
 const char* const kShortcuts[] = {"Tavirel Desktop.lnk", "README.lnk", "Uninstall Tavirel Desktop.lnk"};
 
 bool Exists(const std::string& path) {
@@ -439,11 +441,25 @@ TEST_F(Installer, UninstallAnsweredNoRemovesTheSettingsOnly) {
     SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Korvane");
 }
 
+// Whether setup's window shows its licence page: the licence text, a rich edit box, on the page.
+BOOL CALLBACK FindShownRichEdit(HWND child, LPARAM data) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name).rfind("RichEdit", 0) == 0 && IsWindowVisible(child))
+        *reinterpret_cast<HWND*>(data) = child;
+    return TRUE;
+}
+bool LicenceShown(HWND window) {
+    HWND edit = nullptr;
+    EnumChildWindows(window, FindShownRichEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit != nullptr;
+}
+
 // The components page, run by a person: the conduit offered only with the sync software's Core folder, and tied to
 // tavirel-convert, which registers it.
 class ComponentsPage {
   public:
-    // Starts setup and goes from the welcome page to the components page.
+    // Starts setup and goes from the welcome page past the licence to the components page.
     bool Open() {
         std::string error;
         if (!setup_.Start("\"" + BesideThisProgram("TavirelDesktop-setup.exe") + "\"", error)) {
@@ -451,6 +467,9 @@ class ComponentsPage {
             return false;
         }
         if (!desktop_driver::WaitUntil([&] { return (window_ = SetupWindow()) != nullptr; }))
+            return false;
+        desktop_driver::PostClick(GetDlgItem(window_, IDOK));
+        if (!desktop_driver::WaitUntil([&] { return LicenceShown(window_); }))
             return false;
         desktop_driver::PostClick(GetDlgItem(window_, IDOK));
         return desktop_driver::WaitUntil([&] { return (tree_ = Tree()) != nullptr && Items().size() > 1; });
@@ -593,7 +612,64 @@ std::pair<DWORD, std::string> ParentOf(DWORD id) {
     return {parent, ""};
 }
 
-// Run by a person through every page: the pages carry the program's name and version at their foot, not NSIS's,
+// The visible controls of a window and of the windows inside it.
+BOOL CALLBACK AddShown(HWND child, LPARAM data) {
+    if (IsWindowVisible(child))
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+}
+
+// One page of setup's window, as a person sees it: saved as setup-pages/NAME.bmp beside this program once two
+// pictures in a row agree, and laid out so that every control of the page stays inside the page, clear of the
+// branding line below it.
+void CheckPage(HWND window, HANDLE setup, const std::string& name) {
+    ASSERT_TRUE(desktop_driver::Repaint(window, setup)) << name;
+    std::string error;
+    std::vector<std::uint8_t> previous, shown;
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] {
+        previous = std::move(shown);
+        shown = desktop_driver::CaptureWindow(window, error);
+        return !shown.empty() && shown == previous;
+    })) << name
+        << ": " << error;
+    const std::string folder = BesideThisProgram("setup-pages");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\" + name + ".bmp";
+    EXPECT_TRUE(desktop_driver::WriteFileBytes(path, shown, error)) << error;
+    std::printf("setup page: %s\n", path.c_str());
+
+    // NSIS's window: the page is the dialog shown inside it, the branding text 1028 on the line below.
+    constexpr int kBranding = 1028;
+    HWND page = nullptr;
+    for (HWND child = FindWindowExA(window, nullptr, desktop_driver::kDialogClass, nullptr); child;
+         child = FindWindowExA(window, child, desktop_driver::kDialogClass, nullptr))
+        if (IsWindowVisible(child))
+            page = child;
+    HWND branding = GetDlgItem(window, kBranding);
+    ASSERT_NE(page, nullptr) << name;
+    ASSERT_NE(branding, nullptr) << name;
+    RECT page_rect{}, brand{};
+    GetWindowRect(page, &page_rect);
+    GetWindowRect(branding, &brand);
+    std::vector<HWND> controls;
+    EnumChildWindows(page, AddShown, reinterpret_cast<LPARAM>(&controls));
+    for (HWND control : controls) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        const std::string what = name + ": control " + std::to_string(GetDlgCtrlID(control)) + " '" +
+                                 desktop_driver::Text(control).substr(0, 40) + "'";
+        EXPECT_TRUE(r.left >= page_rect.left && r.top >= page_rect.top && r.right <= page_rect.right &&
+                    r.bottom <= page_rect.bottom)
+            << what << " reaches out of the page";
+        // The branding text sits on the line that ends the page area (hidden on the welcome and finish pages).
+        if (IsWindowVisible(branding)) {
+            EXPECT_LE(r.bottom, brand.top) << what << " runs into the branding line";
+        }
+    }
+}
+
+// Run by a person through every page (each saved as a picture and checked for overlaps): the pages carry the
+// program's name and version at their foot, not NSIS's,
 // and the finish page's "Start Tavirel Desktop" starts the program through Explorer, not as a child of setup,
 // which runs with administrator rights.
 TEST_F(Installer, FinishPageStartsTheProgramThroughTheShell) {
@@ -615,7 +691,7 @@ TEST_F(Installer, FinishPageStartsTheProgramThroughTheShell) {
     for (const std::string& text : texts)
         EXPECT_EQ(text.find("Nullsoft"), std::string::npos) << text;
 
-    // Welcome, components, folder (Install), the files, finish.
+    // Welcome, licence, components, folder (Install), the files, finish; each page saved and its layout checked.
     HWND next = GetDlgItem(window, IDOK);
     auto button_reads = [&](const char* text) {
         return desktop_driver::WaitUntil([&] { return desktop_driver::Text(next) == text && IsWindowEnabled(next); },
@@ -626,14 +702,23 @@ TEST_F(Installer, FinishPageStartsTheProgramThroughTheShell) {
         EnumChildWindows(window, FindShownTree, reinterpret_cast<LPARAM>(&tree));
         return tree != nullptr;
     };
+    ASSERT_TRUE(button_reads("&Next >"));
+    CheckPage(window, setup.Handle(), "1-welcome");
+    desktop_driver::PostClick(next);
+    ASSERT_TRUE(desktop_driver::WaitUntil([&] { return LicenceShown(window); }));
+    ASSERT_TRUE(button_reads("&Next >"));
+    CheckPage(window, setup.Handle(), "2-licence");
     desktop_driver::PostClick(next);
     ASSERT_TRUE(desktop_driver::WaitUntil(components_shown));
     ASSERT_TRUE(button_reads("&Next >"));
+    CheckPage(window, setup.Handle(), "3-components");
     desktop_driver::PostClick(next);
     ASSERT_TRUE(button_reads("&Install"));
+    CheckPage(window, setup.Handle(), "4-folder");
     desktop_driver::PostClick(next);
     // Once the files are in, setup goes on to the finish page by itself.
     ASSERT_TRUE(button_reads("&Finish"));
+    CheckPage(window, setup.Handle(), "5-finish");
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     desktop_driver::PostClick(next);
     ASSERT_TRUE(setup.WaitForExit(kSetupDeadline));

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Release packages of Tavirel Desktop into build/dist/, all from the release presets:
 #   TavirelDesktop-<version>-win32.zip            TavirelDesktop-<version>/ with TavirelDesktop.exe,
-#                                                 tavirel-convert.exe and README.txt (CR LF)
+#                                                 tavirel-convert.exe, README.txt, LICENSE.txt and
+#                                                 THIRD-PARTY-NOTICES.txt (CR LF)
 #   TavirelDesktop-<version>-setup.exe            the setup program (installer/tavirel-desktop.nsi)
 #   tavirel-convert-<version>-linux-x86_64.tar.gz tavirel-convert-<version>/ with bin/tavirel-convert (libjpeg
-#                                                 inside), its manual page and a README
-#   tavirel-convert_<version>_amd64.deb           the Debian package (CPack, packaging/CMakeLists.txt), using
-#                                                 Debian's libjpeg62-turbo
+#                                                 inside), its manual page, its bash completion, a README,
+#                                                 LICENSE and THIRD-PARTY-NOTICES
+#   tavirel-convert_<version>_amd64.deb           the Debian package (CPack, packaging/CMakeLists.txt), with
+#                                                 libjpeg-turbo linked in and named in Built-Using
 #   symbols/                                      the debugging symbols split off each shipped program; those of
 #                                                 the Debian package's program in symbols/deb/
 # The programs are stripped and name their symbol file in a debug link; TavirelDesktop.exe and tavirel-convert.exe
@@ -84,13 +86,15 @@ cp "$DEB/bin/tavirel-convert.debug" "$DIST/symbols/deb/"
 # The zip unpacks into a folder of its own, named with the version.
 win_top="TavirelDesktop-$VERSION"
 mkdir -p "$STAGE/win32/$win_top"
-cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/installer/README.txt" "$STAGE/win32/$win_top/"
+cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/installer/README.txt" \
+    "$WIN/installer/LICENSE.txt" "$WIN/installer/THIRD-PARTY-NOTICES.txt" "$STAGE/win32/$win_top/"
 zip_file="TavirelDesktop-$VERSION-win32.zip"
 (cd "$STAGE/win32" && zip -q -X -r "$ROOT/$DIST/$zip_file" "$win_top")
 
 top="tavirel-convert-$VERSION"
 cmake --install "$NATIVE" --prefix "$ROOT/$STAGE/$top" >"$LOGS/package-install.log"
 sed "s/@VERSION@/$VERSION/g" packaging/linux/README.in >"$STAGE/$top/README"
+cp LICENSE THIRD-PARTY-NOTICES "$STAGE/$top/"
 tar_file="$top-linux-x86_64.tar.gz"
 tar -C "$STAGE" --sort=name --owner=0 --group=0 --numeric-owner -cf - "$top" | gzip -9n >"$DIST/$tar_file"
 

@@ -76,8 +76,7 @@ def libjpeg_turbo():
     body = (f"This software is based in part on the work of the Independent JPEG Group.\n\n{intro}\n\n\n"
             f"The IJG License (from README.ijg)\n---------------------------------\n\n{legal}\n\n\n{bsd}\n\n\n"
             f"The zlib License\n----------------\n\n{simd}\n\n{zlib_text.strip()}")
-    linux = ["tavirel-convert (Linux), the tarball's (the Debian package's uses libjpeg62-turbo)"]
-    return section(f"libjpeg-turbo {version}", WINDOWS + linux, body)
+    return section(f"libjpeg-turbo {version}", WINDOWS + LINUX, body)
 
 
 def mingw(wanted, title, used_in):

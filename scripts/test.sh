@@ -150,9 +150,19 @@ run_packages() {
     local bad=0
     package_step check_packages python3 tests/package/check_packages.py "$ROOT" || bad=$((bad + 1))
     package_step release_setup_test bash tests/package/release_setup_test.sh || bad=$((bad + 1))
-    # Every lintian error fails it; warnings and notes are shown in the log.
-    package_step lintian lintian --fail-on error build/dist/tavirel-convert_*_amd64.deb || bad=$((bad + 1))
+    # Every lintian error fails it, and so does a warning about the copyright file; other warnings and notes are
+    # shown in the log.
+    package_step lintian lintian_deb build/dist/tavirel-convert_*_amd64.deb || bad=$((bad + 1))
     note packages "$((4 - bad)) passed, $bad failed"
+}
+
+# lintian on the Debian package: its errors, and its warnings about the copyright file, fail.
+lintian_deb() {
+    local out status=0
+    out=$(lintian --fail-on error "$1" 2>&1) || status=$?
+    printf '%s\n' "$out"
+    ((status == 0)) || return "$status"
+    ! grep -E '^W: .*copyright' <<<"$out"
 }
 
 # One checked step of the packages: NAME COMMAND...; counted, its output kept in a log shown when it fails.

@@ -368,8 +368,14 @@ def main():
             check('<requestedExecutionLevel level="asInvoker"' in manifest, f"{program}'s manifest is not asInvoker")
             check("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in manifest and "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
                   in manifest, f"{program}'s manifest names neither Windows 10 nor Windows 7 as supported")
-            check("<dpiAware" not in manifest and "<dpiAwareness" not in manifest,
-                  f"{program}'s manifest makes it DPI-aware")
+            if program == "TavirelDesktop.exe":
+                # The window scales itself: per-monitor v2, then per-monitor, then system-aware on older systems.
+                check("<dpiAwareness" in manifest and "PerMonitorV2, PerMonitor</dpiAwareness>" in manifest
+                      and ">true/pm</dpiAware>" in manifest,
+                      f"{program}'s manifest does not declare per-monitor DPI awareness with its fallbacks")
+            else:
+                check("<dpiAware" not in manifest and "<dpiAwareness" not in manifest,
+                      f"{program}'s manifest makes a console program DPI-aware")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -94,6 +94,8 @@ bool CMainDialog::OnInitDialog() {
         // With visual styles the tab control's body is not the dialog colour: the page takes its texture.
         EnableThemeDialogTexture(page->GetHwnd(), ETDT_ENABLETAB);
     }
+    for (const CDialog* page : {static_cast<const CDialog*>(&notePage_), static_cast<const CDialog*>(&infoPage_)})
+        KeepDialogLayoutOnDpiChange(page->GetHwnd());
     noteLayout_.Record(notePage_.GetHwnd(), dpi_);
     infoLayout_.Record(infoPage_.GetHwnd(), dpi_);
     // A page that grew to show the whole preview takes the tab control, and the window, along.

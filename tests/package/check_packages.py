@@ -19,8 +19,8 @@ usage: check_packages.py ROOT    (the version is the release build's, from its C
   names the program, the .deb's copyright a paragraph per part;
 - symbols/ holds one NAME.debug per shipped program (symbols/deb/ that of the .deb's program), and each program's
   debug link names it with its CRC;
-- both Windows programs carry their manifest: asInvoker, the Windows versions they are tested for, and no DPI
-  awareness (the desktop program is DPI-unaware on purpose);
+- both Windows programs carry their manifest: asInvoker, the Windows versions they are tested for; the desktop
+  program per-monitor v2 DPI awareness with the per-monitor and system-aware fallbacks, the console tool none;
 - the setup program is there.
 """
 import gzip

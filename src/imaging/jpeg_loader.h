@@ -8,11 +8,12 @@
 #include "platform/file_handle.h"
 
 // The largest picture either load opens: 160 megapixels. The largest camera photos have about 150 (14204 x
-// 10652), so no photo is turned away, while what the limit allows fits the 2 GB of a 32-bit process: the desktop
-// program's raster of 160 megapixels is 640 MB, and libjpeg's coefficient buffers of a progressive file at most
-// 960 MB (three full-size components). A frame that claims more (a few bytes can claim 32767 x 32767, 4 GB of
-// raster) is refused with a message naming its size before anything is allocated for it. The desktop program is
-// linked large-address-aware, as a block of 640 MB is more than a 32-bit program finds in one piece below 2 GB; a
+// 10652), so no photo is turned away, while what the limit allows fits the 2 GB of a 32-bit process: both programs
+// open photos through LoadJpegFitted, which keeps no full-size raster, but libjpeg's coefficient buffers of a
+// progressive file can reach 960 MB (three full-size components), and LoadJpeg's full-size raster of 160
+// megapixels is 640 MB. A frame that claims more (a few bytes can claim 32767 x 32767, 4 GB of raster) is refused
+// with a message naming its size before anything is allocated for it. The desktop program is linked
+// large-address-aware, as a block of that size is more than a 32-bit program finds in one piece below 2 GB; a
 // picture whose memory cannot be had all the same fails as before, the raster silently, the library with its own
 // message.
 constexpr std::uint64_t kLargestJpegPixels = 160000000;

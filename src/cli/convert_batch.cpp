@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/database_names.h"
+#include "cli/output_files.h"
 #include "cli/work_order.h"
 #include "cli/worker_processes.h"
 #include "imaging/coefficient_memory.h"
@@ -19,8 +21,8 @@ namespace {
 
 // What one photo of a batch printed, kept until the photos before it have printed theirs.
 struct PhotoReport {
-    std::string out;  // the progress line
-    std::string err;  // the library's messages and the failure, if any
+    std::string out;  // the progress line; or, when the run writes to standard output, what goes there
+    std::string err;  // the library's messages, the warnings and the failure, if any (with -o -, the progress)
     bool failed = false;
     bool done = false;
 };
@@ -37,17 +39,27 @@ thread_local PhotoContext t_photo;
 PhotoReport ConvertOne(const std::string& photo,
                        const ConvertOptions& options,
                        const HandheldTexts& texts,
+                       const DatabaseName& name,
                        HotSyncQueue* queue,
                        std::mutex& lock) {
     PhotoReport report;
     t_photo = {&photo, &report};
     std::ostringstream progress;
+    std::string data;
     std::string reason;
-    if (!ConvertPhoto(photo, options, texts, queue, lock, progress, reason)) {
-        report.err += photo + ": " + reason + "\n";
+    if (ConvertPhoto(photo, options, texts, name, queue, lock, progress, data, reason)) {
+        report.err += name.warning;
+    } else {
+        report.err += FailureLine(photo, reason);
         report.failed = true;
     }
-    report.out = progress.str();
+    // With a file on standard output, the progress lines go to standard error.
+    if (IsStandardOutput(options.output) || IsStandardOutput(options.preview)) {
+        report.err += progress.str();
+        report.out = std::move(data);
+    } else {
+        report.out = progress.str();
+    }
     t_photo = {};
     return report;
 }
@@ -56,6 +68,7 @@ PhotoReport ConvertOne(const std::string& photo,
 // printed its own. False, with nothing converted, when no worker process could be started.
 bool ConvertInProcesses(const ConvertOptions& options,
                         const HandheldTexts& texts,
+                        const std::vector<DatabaseName>& names,
                         std::size_t jobs,
                         std::ostream& out,
                         std::ostream& err,
@@ -90,7 +103,7 @@ bool ConvertInProcesses(const ConvertOptions& options,
             if (previous && GiveBackMemoryBetween(estimates[*previous], estimates[order[k]]))
                 GiveBackFreedMemory();
             previous = order[k];
-            PhotoReport report = ConvertOne(photos[order[k]], options, texts, nullptr, unused_lock);
+            PhotoReport report = ConvertOne(photos[order[k]], options, texts, names[order[k]], nullptr, unused_lock);
             return WorkResult{std::move(report.out), std::move(report.err), report.failed};
         },
         [&](std::size_t k, WorkResult&& result) {
@@ -136,8 +149,10 @@ int ConvertBatch(const ConvertOptions& options,
         return platform::MessageAnswer::Ok;
     });
 
+    // Every photo's name on the handheld is settled first, in the order of the command line.
+    const std::vector<DatabaseName> names = NameThePhotos(options, texts);
     int failures = 0;
-    if (jobs > 1 && !queue && ConvertInProcesses(options, texts, jobs, out, err, failures))
+    if (jobs > 1 && !queue && ConvertInProcesses(options, texts, names, jobs, out, err, failures))
         return failures == 0 ? 0 : 1;
 
     std::vector<PhotoReport> reports(photos.size());
@@ -146,7 +161,7 @@ int ConvertBatch(const ConvertOptions& options,
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < photos.size();) {
-            PhotoReport report = ConvertOne(photos[i], options, texts, queue, lock);
+            PhotoReport report = ConvertOne(photos[i], options, texts, names[i], queue, lock);
             {
                 const std::lock_guard<std::mutex> held(lock);
                 reports[i] = std::move(report);
@@ -177,5 +192,10 @@ int ConvertBatch(const ConvertOptions& options,
     }
     for (std::thread& thread : threads)
         thread.join();
+    // The one photo's file on standard output (a run of one photo) is its output: a failed write fails the run.
+    if ((IsStandardOutput(options.output) || IsStandardOutput(options.preview)) && !out) {
+        err << "tavirel-convert: cannot write standard output\n";
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
+#include "cli/convert_photo.h"
 #include "cli/hotsync_queue.h"
 #include "cli/output_files.h"
 #include "cli/photo_of_the_day.h"
@@ -19,16 +20,15 @@
 namespace {
 
 // A --title or note in the handheld's set; false with error when it holds a character the set cannot hold, is
-// no UTF-8, or (limit) is too long for a note.
+// no UTF-8, or is longer than limit bytes in the set.
 bool ConvertGivenText(const std::string& option,
                       const std::string& text,
                       const platform::HandheldCharset& charset,
                       std::size_t limit,
-                      bool cut,
                       std::string& bytes,
                       std::string& error) {
     const CharacterEncoder encode = [&](char32_t c, std::string& out) { return charset.Encode(c, out); };
-    const HandheldText converted = ConvertUserText(text, encode, cut ? limit : text.size());
+    const HandheldText converted = ConvertUserText(text, encode, text.size());
     if (converted.refused != 0) {
         error = option + " holds " + DescribeCharacter(converted.refused) + ", which the handheld's character set (" +
                 charset.Name() + ") cannot hold";
@@ -38,13 +38,38 @@ bool ConvertGivenText(const std::string& option,
         error = option + " is not UTF-8 text (at byte " + std::to_string(converted.badOffset + 1) + ")";
         return false;
     }
-    if (!cut && converted.bytes.size() > limit) {
-        error = option + " holds at most " + std::to_string(limit) + " bytes, the note has " +
-                std::to_string(converted.bytes.size()) + " in " + charset.Name();
+    if (converted.bytes.size() > limit) {
+        error = option + " holds at most " + std::to_string(limit) + " bytes, " +
+                (option == "--title" ? "the title has " : "the note has ") + std::to_string(converted.bytes.size()) +
+                " in " + charset.Name();
         return false;
     }
     bytes = converted.bytes;
     return true;
+}
+
+// CheckFilesApart, with the photos refused by their type told first and left out of it, as they write nothing.
+// False, with every line printed, when files of the run still clash.
+bool CheckOutputsApart(const ConvertOptions& options, bool keep_file, std::ostream& err) {
+    std::string error;
+    if (CheckFilesApart(options, keep_file, error))
+        return true;
+    std::vector<bool> writes(options.photos.size(), true);
+    std::string told;
+    for (std::size_t i = 0; i < options.photos.size(); ++i) {
+        if (const std::string problem = TypeProblem(options.photos[i]); !problem.empty()) {
+            writes[i] = false;
+            told += FailureLine(options.photos[i], problem);
+        }
+    }
+    // Apart once those are left out, the run goes on and tells them in their places.
+    if (!told.empty()) {
+        error.clear();
+        if (CheckFilesApart(options, keep_file, error, writes))
+            return true;
+    }
+    err << told << "tavirel-convert: " << error << '\n';
+    return false;
 }
 
 }  // namespace
@@ -96,14 +121,13 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     texts.encode = [&charset](char32_t c, std::string& bytes) { return charset.Encode(c, bytes); };
     if (options.title) {
         texts.title.emplace();
-        if (!ConvertGivenText("--title", *options.title, charset, image_file::kNameMaxLength, true, *texts.title,
-                              error)) {
+        if (!ConvertGivenText("--title", *options.title, charset, image_file::kNameMaxLength, *texts.title, error)) {
             err << "tavirel-convert: " << error << '\n';
             return 2;
         }
     }
     if (!ConvertGivenText(options.note_file.empty() ? "--note" : "--note-file", options.note, charset,
-                          image_file::kNoteMaxLength, false, texts.note, error)) {
+                          image_file::kNoteMaxLength, texts.note, error)) {
         err << "tavirel-convert: " << error << '\n';
         return 2;
     }
@@ -120,10 +144,8 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     // Queued for HotSync, the files stay beside the photos only when -o or -d asks for them.
     const bool keep_file = !options.hotsync_user || !options.output.empty() || !options.output_dir.empty();
-    if (!CheckFilesApart(options, keep_file, error)) {
-        err << "tavirel-convert: " << error << '\n';
+    if (!CheckOutputsApart(options, keep_file, err))
         return 2;
-    }
     if (!options.output_dir.empty() && !platform::FolderExists(options.output_dir.c_str())) {
         err << "tavirel-convert: -d/--output-dir \"" << options.output_dir << "\" "
             << (platform::FileExists(options.output_dir.c_str()) ? "is not a folder" : "does not exist") << '\n';

@@ -474,6 +474,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         error = "-o/--output takes one photo only, " + std::to_string(options.photos.size()) + " given";
         return ParseOutcome::Error;
     }
+    if (options.output == "-" && options.preview == "-") {
+        error = "-o - and --preview - would both write to standard output; give one of them another file";
+        return ParseOutcome::Error;
+    }
     if (!options.preview.empty() && options.photos.size() > 1) {
         error = "--preview takes one photo only, " + std::to_string(options.photos.size()) + " given";
         return ParseOutcome::Error;

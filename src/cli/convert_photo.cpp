@@ -7,10 +7,20 @@
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
+#include "imaging/picture_type.h"
 #include "platform/file_handle.h"
 #include "platform/path_tail.h"
 
 namespace {
+
+// The kind of picture the file holds, by its first bytes; the file is read from its start again afterwards.
+PictureType ReadPictureType(platform::FileHandle file) {
+    unsigned char bytes[kPictureTypeProbeBytes] = {};
+    std::uint32_t got = 0;
+    if (!platform::ReadFromFile(file, bytes, sizeof bytes, got) || !platform::SeekFile(file, 0))
+        return PictureType::Unknown;
+    return DetectPictureType(bytes, got);
+}
 
 // The desktop program's own texts, so that both tools fail in the same words.
 constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG files.";
@@ -50,6 +60,12 @@ bool LoadPhoto(const std::string& photo,
         platform::ScopedFile file(OpenPhoto(photo, reason));
         if (!file.IsOpen())
             return false;
+        // A file of another type is told by its first bytes, in one line, before the decoder sees it.
+        const PictureType type = ReadPictureType(file.Get());
+        if (type != PictureType::Jpeg) {
+            reason = NotJpegMessage(photo, type);
+            return false;
+        }
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             // Asked for its warnings, the load also reads the data after the last row the sampling reads.
             load = LoadJpegFitted(file.Get(), colour, size.width, size.height, options.strict ? &warned : nullptr,
@@ -86,37 +102,54 @@ bool PlaceWindow(const ConvertOptions& options, CHandheldPicture& picture, std::
 
 // Where a converted photo goes: its file (unless only queued), the HotSync queue, the preview.
 struct Delivery {
-    std::string output;   // the file's path
+    std::string output;   // the file's path; kStandardOutput for standard output
     bool keep_file;       // the file is written there
     HotSyncQueue* queue;  // null: nothing queued
 };
 
-// Writes the image file of picture (titled title, its bytes title_bytes) where delivery says, queues it, and
-// writes the preview; false with reason at the first that fails. The queue takes one photo at a time under
-// queue_lock.
+// Writes the image file of picture (named name) where delivery says, queues it, and writes the preview; what goes
+// to standard output is appended to data. False with reason at the first that fails. The queue takes one photo at
+// a time under queue_lock.
 bool DeliverPhoto(const CHandheldPicture& picture,
-                  const std::string& title,
-                  const std::string& title_bytes,
+                  const DatabaseName& name,
                   const HandheldTexts& texts,
                   const ConvertOptions& options,
                   const Delivery& delivery,
                   std::mutex& queue_lock,
+                  std::string& data,
                   std::string& reason) {
     const CRasterImage& converted = picture.GetConvertedPicture();
     const std::int16_t depth = picture.GetDepth();
+    const std::int32_t pan_x = picture.GetPanX();
+    const std::int32_t pan_y = picture.GetPanY();
     const platform::FileWriter write_image = [&](const char* temporary, std::string& error) {
-        return WriteImageFile(temporary, title_bytes, texts.note, depth, converted, picture.GetPanX(),
-                              picture.GetPanY(), error);
+        return WriteImageFile(temporary, name.bytes, texts.note, depth, converted, pan_x, pan_y, error);
     };
-    if (delivery.keep_file && !WriteOutput(delivery.output, write_image, reason))
-        return false;
+    if (delivery.keep_file) {
+        if (IsStandardOutput(delivery.output)) {
+            std::vector<std::uint8_t> bytes;
+            if (!ImageFileBytes("standard output", name.bytes, texts.note, depth, converted, pan_x, pan_y, bytes,
+                                reason))
+                return false;
+            data.append(bytes.begin(), bytes.end());
+        } else if (!WriteOutput(delivery.output, write_image, reason)) {
+            return false;
+        }
+    }
     if (delivery.queue) {
         const std::lock_guard<std::mutex> held(queue_lock);
-        if (!delivery.queue->Queue(title, write_image, reason))
+        if (!delivery.queue->Queue(name.title, write_image, reason))
             return false;
     }
-    return options.preview.empty() ||
-           WritePreview(options.preview, converted, picture.GetPanX(), picture.GetPanY(), depth, reason);
+    if (options.preview.empty())
+        return true;
+    if (!IsStandardOutput(options.preview))
+        return WritePreview(options.preview, converted, pan_x, pan_y, depth, reason);
+    std::vector<std::uint8_t> png;
+    if (!PreviewBytes("standard output", converted, pan_x, pan_y, depth, png, reason))
+        return false;
+    data.append(png.begin(), png.end());
+    return true;
 }
 
 // The progress line: the photo, its size, and where it went.
@@ -129,28 +162,50 @@ void PrintProgress(std::ostream& out,
     using platform::WithNativeSeparators;
     out << WithNativeSeparators(photo) << ": " << size.width << " x " << size.height << " -> ";
     if (delivery.keep_file)
-        out << WithNativeSeparators(delivery.output);
+        out << (IsStandardOutput(delivery.output) ? "standard output" : WithNativeSeparators(delivery.output));
     if (delivery.queue)
         out << (delivery.keep_file ? ", " : "") << "queued for " << delivery.queue->UserName() << " in "
             << delivery.queue->InstallFolder();
     if (!options.preview.empty())
-        out << ", preview " << WithNativeSeparators(options.preview);
+        out << ", preview "
+            << (IsStandardOutput(options.preview) ? "to standard output" : WithNativeSeparators(options.preview));
     out << '\n';
 }
 
 }  // namespace
 
-bool ConvertPhoto(const std::string& photo,
-                  const ConvertOptions& options,
-                  const HandheldTexts& texts,
-                  HotSyncQueue* queue,
-                  std::mutex& queue_lock,
-                  std::ostream& out,
-                  std::string& reason) {
+std::string TypeProblem(const std::string& photo) {
     const PictureName name = SplitPictureName(photo);
     if (!IsJpegExtension(name.extension)) {
         // A folder named where a photo belongs is told as such, whatever its name ends in.
-        reason = platform::FolderExists(photo.c_str()) ? "is a folder" : kWrongFileType;
+        return platform::FolderExists(photo.c_str()) ? "is a folder" : kWrongFileType;
+    }
+    std::string reason;
+    platform::ScopedFile file(OpenPhoto(photo, reason));
+    if (!file.IsOpen())
+        return {};  // told when the photo is read
+    const PictureType type = ReadPictureType(file.Get());
+    return type == PictureType::Jpeg ? std::string() : NotJpegMessage(photo, type);
+}
+
+std::string FailureLine(const std::string& photo, const std::string& reason) {
+    // NotJpegMessage names the photo itself.
+    if (reason.compare(0, photo.size() + 1, photo + " ") == 0)
+        return reason + "\n";
+    return photo + ": " + reason + "\n";
+}
+
+bool ConvertPhoto(const std::string& photo,
+                  const ConvertOptions& options,
+                  const HandheldTexts& texts,
+                  const DatabaseName& name,
+                  HotSyncQueue* queue,
+                  std::mutex& queue_lock,
+                  std::ostream& out,
+                  std::string& data,
+                  std::string& reason) {
+    if (!IsJpegExtension(SplitPictureName(photo).extension)) {
+        reason = TypeProblem(photo);
         return false;
     }
     CHandheldPicture picture;
@@ -158,17 +213,12 @@ bool ConvertPhoto(const std::string& photo,
     if (!LoadPhoto(photo, options, picture, size, reason) || !PlaceWindow(options, picture, reason))
         return false;
 
-    // The title in UTF-8 names the queued file; its bytes in the handheld's set go into the file.
-    const std::string title =
-        options.title ? *options.title : TitleFromFileName(name.file_name, texts.encode, image_file::kNameMaxLength);
-    const std::string title_bytes =
-        texts.title ? *texts.title : ConvertUserText(title, texts.encode, image_file::kNameMaxLength).bytes;
     Delivery delivery;
     delivery.output = options.output.empty() ? OutputPathFor(photo, options.output_dir) : options.output;
     // Queued for HotSync, the file stays beside the photo only when -o or -d asks for it.
     delivery.keep_file = !queue || !options.output.empty() || !options.output_dir.empty();
     delivery.queue = queue;
-    if (!DeliverPhoto(picture, title, title_bytes, texts, options, delivery, queue_lock, reason))
+    if (!DeliverPhoto(picture, name, texts, options, delivery, queue_lock, data, reason))
         return false;
 
     if (!options.quiet)

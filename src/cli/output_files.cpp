@@ -52,13 +52,28 @@ std::string OutputPathFor(const std::string& photo, const std::string& folder) {
     return path + photo.substr(start, dot - start) + ".prc";
 }
 
+bool IsStandardOutput(const std::string& path) {
+    return path == kStandardOutput;
+}
+
 bool WriteOutput(const std::string& path, const platform::FileWriter& write, std::string& error) {
-    if (platform::WriteReplacing(path, write, error))
-        return true;
-    const std::string temporary = "\"" + path + ".tmp\"";
-    if (const std::size_t at = error.find(temporary); at != std::string::npos)
-        error.replace(at, temporary.size(), "\"" + path + "\"");
-    return false;
+    return platform::WriteReplacing(path, write, error);
+}
+
+bool PreviewBytes(const std::string& path,
+                  const CRasterImage& converted,
+                  std::int32_t pan_x,
+                  std::int32_t pan_y,
+                  std::int16_t depth,
+                  std::vector<std::uint8_t>& png,
+                  std::string& error) {
+    std::vector<std::uint8_t> packed(image_file::PixelDataSize(depth));
+    if (!PackWindow(converted, pan_x, pan_y, depth, packed.data(), packed.size())) {
+        error = "Cannot write \"" + path + "\": " + CheckWindow(converted, pan_x, pan_y, depth);
+        return false;
+    }
+    png = EncodeGreyPng(image_file::kPictureSide, image_file::kPictureSide, PreviewPixels(packed, depth));
+    return true;
 }
 
 bool WritePreview(const std::string& path,
@@ -67,18 +82,17 @@ bool WritePreview(const std::string& path,
                   std::int32_t pan_y,
                   std::int16_t depth,
                   std::string& error) {
-    std::vector<std::uint8_t> packed(image_file::PixelDataSize(depth));
-    if (!PackWindow(converted, pan_x, pan_y, depth, packed.data(), packed.size())) {
-        error = "Cannot write \"" + path + "\": " + CheckWindow(converted, pan_x, pan_y, depth);
+    std::vector<std::uint8_t> png;
+    if (!PreviewBytes(path, converted, pan_x, pan_y, depth, png, error))
         return false;
-    }
-    const std::vector<std::uint8_t> png =
-        EncodeGreyPng(image_file::kPictureSide, image_file::kPictureSide, PreviewPixels(packed, depth));
     return WriteOutput(
         path, [&](const char* temporary, std::string& failure) { return WriteBytes(temporary, png, failure); }, error);
 }
 
-bool CheckFilesApart(const ConvertOptions& options, bool keep_file, std::string& error) {
+bool CheckFilesApart(const ConvertOptions& options,
+                     bool keep_file,
+                     std::string& error,
+                     const std::vector<bool>& writes) {
     std::unordered_map<std::string, std::string> files;  // identity -> what the file is, for the message
     for (const std::string& photo : options.photos)
         files.emplace(platform::FileIdentity(photo.c_str()), "the photo \"" + photo + "\"");
@@ -86,6 +100,8 @@ bool CheckFilesApart(const ConvertOptions& options, bool keep_file, std::string&
         files.emplace(platform::FileIdentity(options.note_file.c_str()), "the note file \"" + options.note_file + "\"");
 
     const auto add_output = [&](const std::string& path, const std::string& what) {
+        if (IsStandardOutput(path))
+            return true;  // standard output is no file; two outputs there are refused with the options
         const auto [file, added] = files.emplace(platform::FileIdentity(path.c_str()), what);
         if (!added)
             error = what + " is also " + file->second + ": refusing to write it";
@@ -93,6 +109,8 @@ bool CheckFilesApart(const ConvertOptions& options, bool keep_file, std::string&
     };
     const bool named = !options.output.empty();  // -o: the one photo's file, as given
     for (std::size_t i = 0; keep_file && i < options.photos.size(); ++i) {
+        if (i < writes.size() && !writes[i])
+            continue;
         const std::string& photo = options.photos[i];
         const std::string output = named ? options.output : OutputPathFor(photo, options.output_dir);
         if (!add_output(output, "the output \"" + output + "\"" + (named ? "" : " of \"" + photo + "\"")))

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "handheld_file/image_file_layout.h"
 #include "platform/file_handle.h"
@@ -70,17 +72,26 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int16_t depth) {
     return bitmap;
 }
 
-// The file being written; a failed open or write leaves its reason, naming the path, in error.
+// The file being written, or the bytes it would hold (memory given); a failed open or write leaves its reason,
+// naming the path, in error.
 class OutputFile {
   public:
-    OutputFile(const char* path, std::string& error)
-        : path_(path), error_(error), file_(platform::CreateFileForWriting(path)) {
-        if (!file_.IsOpen())
+    OutputFile(const char* path, std::string& error, std::vector<std::uint8_t>* memory = nullptr)
+        : path_(path), error_(error), memory_(memory) {
+        if (memory_)
+            return;
+        file_ = std::make_unique<platform::ScopedFile>(platform::CreateFileForWriting(path));
+        if (!file_->IsOpen())
             error_ = CannotWrite(path_, platform::LastErrorText());
     }
-    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsOpen() const { return memory_ || file_->IsOpen(); }
     bool Write(const void* bytes, std::size_t count) {
-        if (platform::WriteToFile(file_.Get(), bytes, static_cast<std::uint32_t>(count)))
+        if (memory_) {
+            const auto* from = static_cast<const std::uint8_t*>(bytes);
+            memory_->insert(memory_->end(), from, from + count);
+            return true;
+        }
+        if (platform::WriteToFile(file_->Get(), bytes, static_cast<std::uint32_t>(count)))
             return true;
         error_ = CannotWrite(path_, platform::LastErrorText());
         return false;
@@ -93,8 +104,20 @@ class OutputFile {
   private:
     const char* path_;
     std::string& error_;
-    platform::ScopedFile file_;
+    std::vector<std::uint8_t>* memory_;
+    std::unique_ptr<platform::ScopedFile> file_;
 };
+
+// The writing of WriteImageFile into file.
+bool WriteParts(OutputFile& file,
+                const char* path,
+                const std::string& title,
+                const std::string& note,
+                std::int16_t depth,
+                const CRasterImage& converted,
+                std::int32_t pan_x,
+                std::int32_t pan_y,
+                std::string& error);
 
 }  // namespace
 
@@ -151,9 +174,37 @@ bool WriteImageFile(const char* path,
                     std::int32_t pan_y,
                     std::string& error) {
     OutputFile file(path, error);
-    if (!file.IsOpen())
-        return false;
+    return file.IsOpen() && WriteParts(file, path, title, note, depth, converted, pan_x, pan_y, error);
+}
 
+bool ImageFileBytes(const char* name,
+                    const std::string& title,
+                    const std::string& note,
+                    std::int16_t depth,
+                    const CRasterImage& converted,
+                    std::int32_t pan_x,
+                    std::int32_t pan_y,
+                    std::vector<std::uint8_t>& bytes,
+                    std::string& error) {
+    bytes.clear();
+    OutputFile memory(name, error, &bytes);
+    if (WriteParts(memory, name, title, note, depth, converted, pan_x, pan_y, error))
+        return true;
+    bytes.clear();
+    return false;
+}
+
+namespace {
+
+bool WriteParts(OutputFile& file,
+                const char* path,
+                const std::string& title,
+                const std::string& note,
+                std::int16_t depth,
+                const CRasterImage& converted,
+                std::int32_t pan_x,
+                std::int32_t pan_y,
+                std::string& error) {
     // The header with the three resources' list, the preferences, then the note padded to its resource size.
     const std::size_t note_length = BoundedLength(note, kNoteMaxLength);
     std::array<std::uint8_t, kNoteBufferSize> note_buffer{};
@@ -184,3 +235,5 @@ bool WriteImageFile(const char* path,
     }
     return file.Write(BitmapHeader(depth)) && file.Write(pixels.GetBits(), PixelDataSize(depth));
 }
+
+}  // namespace

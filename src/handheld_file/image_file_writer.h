@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/raster_image.h"
 
@@ -34,4 +35,16 @@ bool WriteImageFile(const char* path,
                     const CRasterImage& converted,
                     std::int32_t pan_x,
                     std::int32_t pan_y,
+                    std::string& error);
+
+// The bytes WriteImageFile would write, in bytes; false with error (naming name) where it would fail, bytes then
+// empty. For a file that goes elsewhere than a path, such as standard output.
+bool ImageFileBytes(const char* name,
+                    const std::string& title,
+                    const std::string& note,
+                    std::int16_t depth,
+                    const CRasterImage& converted,
+                    std::int32_t pan_x,
+                    std::int32_t pan_y,
+                    std::vector<std::uint8_t>& bytes,
                     std::string& error);

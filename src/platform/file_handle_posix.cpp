@@ -1,6 +1,8 @@
 // POSIX files behind the platform file handle.
 #include "platform/file_handle.h"
 
+#include <limits.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/replacing_write.h"
 
 namespace platform {
 
@@ -167,6 +171,34 @@ bool CopyFileReplacing(const char* from, const char* to) {
 
 bool MoveFileReplacing(const char* from, const char* to) {
     return std::rename(from, to) == 0;
+}
+
+WriteTarget ResolveWriteTarget(const std::string& path) {
+    // As many links as the system itself follows; a longer chain is left for the write to fail on (ELOOP).
+    constexpr int kMostLinks = 40;
+    WriteTarget target{path, WriteTargetKind::Nothing};
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st {};
+        if (::lstat(target.path.c_str(), &st) != 0)
+            return target;
+        if (!S_ISLNK(st.st_mode)) {
+            target.kind = S_ISREG(st.st_mode)   ? WriteTargetKind::File
+                          : S_ISDIR(st.st_mode) ? WriteTargetKind::Folder
+                                                : WriteTargetKind::Stream;
+            return target;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.path.c_str(), &link[0], link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            return target;
+        link.resize(static_cast<std::size_t>(length));
+        // A relative link is read from the folder that holds it.
+        const std::size_t slash = target.path.find_last_of('/');
+        target.path = link[0] == '/' || slash == std::string::npos ? link : target.path.substr(0, slash + 1) + link;
+    }
+    // Written straight, the open fails on the chain (ELOOP), and nothing is renamed over a link.
+    target.kind = WriteTargetKind::Stream;
+    return target;
 }
 
 std::string TemporaryFolder() {

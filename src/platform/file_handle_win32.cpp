@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replacing_write.h"
 #include "platform/system_text.h"
 
 namespace platform {
@@ -21,6 +22,45 @@ HANDLE ToHandle(FileHandle file) {
 
 FileHandle FromHandle(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+// True for a path the system hands to a device whatever folder it names: \\.\ paths, and the reserved names
+// (NUL, CON, ...), with or without an extension as older systems take them.
+bool IsDevicePath(const std::wstring& path) {
+    if (path.rfind(L"\\\\.\\", 0) == 0)
+        return true;
+    const std::size_t start = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(start == std::wstring::npos ? 0 : start + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    for (wchar_t& c : name)
+        c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" || name == L"CONOUT$")
+        return true;
+    return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+// The final path of an open file as a path the other calls take: "\\?\C:\..." without its prefix.
+std::wstring FinalPath(HANDLE file) {
+    // Windows Vista and later; on older systems the caller writes through the reparse point instead.
+    using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto final_path = reinterpret_cast<FinalPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (final_path == nullptr)
+        return {};
+    constexpr DWORD kNormalizedDosName = 0;  // FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
+    std::vector<wchar_t> buffer(32768, L'\0');
+    const DWORD length = final_path(file, buffer.data(), static_cast<DWORD>(buffer.size()), kNormalizedDosName);
+    if (length == 0 || length >= buffer.size())
+        return {};
+    std::wstring path(buffer.data(), length);
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\" + path.substr(7);
+    if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() >= 6 && path[5] == L':')
+        return path.substr(4);
+    return path;
 }
 
 }  // namespace
@@ -148,6 +188,35 @@ bool CopyFileReplacing(const char* from, const char* to) {
 
 bool MoveFileReplacing(const char* from, const char* to) {
     return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+WriteTarget ResolveWriteTarget(const std::string& path) {
+    const std::wstring wide = Wide(path.c_str());
+    if (IsDevicePath(wide))
+        return {path, WriteTargetKind::Stream};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {path, WriteTargetKind::Nothing};
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return {path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? WriteTargetKind::Folder : WriteTargetKind::File};
+    // A symbolic link or junction: opened through to what it names. One whose target is missing or cannot be
+    // told is written straight through, so that the system makes the target or says why; never renamed over.
+    const HANDLE file =
+        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {path, WriteTargetKind::Stream};
+    WriteTarget target{path, WriteTargetKind::Stream};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information)) {
+        const std::wstring final_path = FinalPath(file);
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            target.kind = WriteTargetKind::Folder;
+        else if (!final_path.empty())
+            target = {WideToUtf8(final_path), WriteTargetKind::File};
+    }
+    CloseHandle(file);
+    return target;
 }
 
 std::string TemporaryFolder() {

@@ -286,10 +286,9 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     const RunResult run = Convert({"-d", out_dir, first, not_jpeg, wrong_type, missing, last});
     EXPECT_EQ(run.code, 1);
     const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
-    EXPECT_NE(run.err.find(not_jpeg + ": JPEG Library Error: Not a JPEG file: starts with 0x89 0x50\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find(not_jpeg + ": " + reading_error), std::string::npos) << run.err;
+    // A PNG under a JPEG name is told by its bytes, in one line; the decoder never sees it.
+    EXPECT_NE(run.err.find(not_jpeg + " is a PNG picture, not a JPEG\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(not_jpeg + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(wrong_type + ": The file type isn't right.  Please only open JPEG files.\n"),
               std::string::npos)
         << run.err;
@@ -455,13 +454,14 @@ TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(Convert({"-o", output, broken}).code, 1);
     EXPECT_EQ(ReadBytes(output), old_file);
 
-    // The rename cannot be made (a folder stands at the output path): no temporary file is left behind.
+    // A folder stands at the output path: it is refused, and no temporary file is left behind.
     const std::string blocked = folder_.File("blocked.prc");
     std::filesystem::create_directory(blocked);
     WriteBytes(blocked + "/inside", {1});
     run = Convert({"-o", blocked, photo});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("Cannot replace \"" + blocked + "\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Cannot write \"" + blocked + "\": is a folder"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(blocked + "/inside"), std::vector<std::uint8_t>{1});
     EXPECT_FALSE(std::filesystem::exists(blocked + ".tmp"));
 
     // A good conversion replaces it, and nothing is left beside it.
@@ -663,8 +663,8 @@ TEST_F(HandheldCharacters, TitleAndNoteAreWrittenInTheHandheldsSet) {
                   "Cr\xE8me_br\xFBl\xE9"
                   "e",
                   "\x80 5"},
-             // Cut on the converted bytes.
-             Case{"a.jpg", {"--title", Repeat(e_acute, 40)}, std::string(31, '\xE9'), ""},
+             // Measured on the converted bytes: 62 bytes of UTF-8, 31 on the handheld.
+             Case{"a.jpg", {"--title", Repeat(e_acute, 31)}, std::string(31, '\xE9'), ""},
              // 510 bytes of UTF-8, 255 on the handheld.
              Case{"a.jpg", {"--note", Repeat(e_acute, 255)}, "a", std::string(255, '\xE9')},
          }) {
@@ -698,6 +698,8 @@ TEST_F(HandheldCharacters, ACharacterTheSetCannotHoldIsRefusedBeforeAnythingIsWr
              Case{{"--title", "caf\xE9"}, "--title is not UTF-8 text (at byte 4)"},
              Case{{"--note", std::string(256, 'n')},
                   "--note holds at most 255 bytes, the note has 256 in WINDOWS-1252"},
+             Case{{"--title", Repeat("\xC3\xA9", 32)},
+                  "--title holds at most 31 bytes, the title has 32 in WINDOWS-1252"},
 #ifndef _WIN32
              Case{{"--charset", "NO-SUCH-SET"}, "--charset NO-SUCH-SET: the system knows no character set"},
              Case{{"--charset", "UTF-8"}, "--charset UTF-8: 'UTF-8' is not a single-byte character set"},

@@ -47,17 +47,22 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // Makes folder when it is missing (its parent must exist); false with the reason when it cannot be a folder.
-bool EnsureFolder(const std::string& folder, std::string& error) {
+// disk_failure tells a folder the system could not make (its own reason given) from a name that is taken.
+bool EnsureFolder(const std::string& folder, std::string& error, bool& disk_failure) {
     std::error_code code;
     const std::filesystem::path path = std::filesystem::u8path(folder);
     if (std::filesystem::is_directory(path, code))
         return true;
     if (std::filesystem::exists(path, code)) {
         error = "\"" + folder + "\" is not a folder";
+        disk_failure = false;
         return false;
     }
-    if (!std::filesystem::create_directory(path, code) && !std::filesystem::is_directory(path, code)) {
-        error = "cannot make the folder \"" + folder + "\": " + code.message();
+    // The system's reason is the one of the failed making, not of a later look.
+    std::error_code made;
+    if (!std::filesystem::create_directory(path, made) && !std::filesystem::is_directory(path, code)) {
+        error = "cannot make the folder \"" + folder + "\": " + made.message();
+        disk_failure = true;
         return false;
     }
     return true;
@@ -185,9 +190,10 @@ int RunPhotoOfTheDay(const ConvertOptions& options,
     const std::string& photo = photos[index];
     const std::string site = options.output_dir;
     const std::string folder = Join(site, kPhotoFolder);
-    if (!EnsureFolder(site, error) || !EnsureFolder(folder, error)) {
+    bool disk_failure = false;
+    if (!EnsureFolder(site, error, disk_failure) || !EnsureFolder(folder, error, disk_failure)) {
         err << "tavirel-convert: " << error << '\n';
-        return 2;
+        return disk_failure ? 1 : 2;
     }
     if (!options.quiet)
         out << "photo of the day " << (index + 1) << " of " << photos.size() << ": " << photo << '\n';

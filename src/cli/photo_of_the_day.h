@@ -30,7 +30,7 @@ bool CheckPhotoOfTheDayOptions(const ConvertOptions& options, std::string& error
 // Writes SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC for the day's photo (a folder among the photos stands for its
 // .jpg and .jpeg files, sorted by name), each through a temporary file renamed over
 // the old one, so a reader of the folder sees yesterday's file or today's, never half of one. Exit codes as
-// RunConvert's: 0 written, 1 the photo failed (the older files stand), 2 a bad argument.
+// RunConvert's: 0 written, 1 the photo failed (the older files stand) or a folder could not be made, 2 a bad argument.
 // convert is RunConvert's own conversion, with the title and note it has already checked; it converts the one
 // photo of the options it is given into their -o file.
 using PhotoConverter = std::function<int(const ConvertOptions& options)>;

@@ -10,6 +10,7 @@
 
 #include "cli/conduit_command.h"
 #include "conduit/photo_source.h"
+#include "conduit_setup/conduit_installer.h"
 #include "platform/system_text.h"
 #include "settings/registry_key.h"
 #include "settings/registry_paths.h"
@@ -124,5 +125,9 @@ int RunPhotoSource(const std::string& source, bool install, std::ostream& out, s
     // The stored folder is in the ANSI code page; the console hears the text it was given.
     out << "tavirel-convert: the conduit takes the photo of the day from " << (web ? source : "the folder " + source)
         << '\n';
+    // Stored for a conduit that is not there, the source does nothing until it is registered.
+    if (!install && CConduitInstaller().CheckConduitManager() != ConduitManagerCheck::Registered)
+        out << "tavirel-convert: the photo-of-the-day conduit is not registered yet: the source takes effect once "
+               "tavirel-convert.exe --install-conduit registers it\n";
     return 0;
 }

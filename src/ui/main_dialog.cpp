@@ -18,6 +18,7 @@
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
+#include "handheld_file/photo_title.h"
 #include "handheld_file/picture_name.h"
 #include "hotsync/disk_file.h"
 #include "hotsync/hotsync_send.h"
@@ -416,7 +417,7 @@ void CMainDialog::LoadPicture(const std::string& path) {
     photoHeight_ = load.height;
     SetItemText(ids::kFilePath, path);
     // What the handheld's character set cannot hold becomes '_', so the title box holds only what can be written.
-    SetItemText(ids::kTitle, TitleFromFileName(name.file_name, Encoder(), image_file::kNameMaxLength));
+    SetItemText(ids::kTitle, TitleForPhoto(path, Encoder(), image_file::kNameMaxLength).text);
     photoPath_ = path;
     // The next Open starts in this photo's folder.
     if (const std::string folder = FolderOf(path); !folder.empty())

@@ -122,6 +122,11 @@ TEST_F(PhotoSourceOption, StoresAFolderOrAnAddress) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(StoredPhotoSource(), folder);
     EXPECT_TRUE(Registrations().empty());
+    // With no conduit registered, it says so and which option registers it.
+    const std::string not_registered =
+        "tavirel-convert: the photo-of-the-day conduit is not registered yet: the source takes effect once "
+        "tavirel-convert.exe --install-conduit registers it\n";
+    EXPECT_NE(run.out.find(not_registered), std::string::npos) << run.out;
 
     // A relative name, from the folder above, and with a trailing separator.
     const std::filesystem::path before = std::filesystem::current_path();
@@ -135,6 +140,11 @@ TEST_F(PhotoSourceOption, StoresAFolderOrAnAddress) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(StoredPhotoSource(), "https://photos.example.test/me/");
     EXPECT_EQ(Registrations(), Lines{"Qrth|Hesperin.dll|Hesperin|Hesperin|2"});
+    EXPECT_EQ(run.out.find("not registered"), std::string::npos) << run.out;
+    // Registered, a source stored alone says nothing more.
+    run = Convert({"--photo-source", folder});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("not registered"), std::string::npos) << run.out;
 
     // An empty source clears the setting: the conduit's built-in address again.
     run = Convert({"--photo-source", ""});

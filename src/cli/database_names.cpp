@@ -39,8 +39,11 @@ std::vector<DatabaseName> NameThePhotos(const ConvertOptions& options, const Han
         }
         if (const auto earlier = taken.find(AsStored(name.bytes)); earlier != taken.end()) {
             for (std::size_t n = 2;; ++n) {
-                const std::string suffix = "_" + std::to_string(n);
+                std::string suffix = "_" + std::to_string(n);
                 const std::string base = TitleFromFileName(name.title, texts.encode, kLimit - suffix.size());
+                // A name that ends in '_' already (as "_" does) takes the number alone.
+                if (!base.empty() && (base.back() == '_' || base.back() == ' '))
+                    suffix.erase(0, 1);
                 const std::string bytes = ConvertUserText(base, texts.encode, kLimit).bytes + suffix;
                 if (taken.count(AsStored(bytes)) == 0) {
                     name.warning += photo + ": the name \"" + AsStored(name.title) + "\" on the handheld is also " +

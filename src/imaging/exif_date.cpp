@@ -17,7 +17,7 @@ constexpr std::uint16_t kExifIfdTag = 0x8769;
 constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
 constexpr std::uint16_t kAsciiType = 2;
 constexpr std::uint16_t kLongType = 4;
-constexpr std::size_t kDateLength = 19;  // "YYYY:MM:DD HH:MM:SS", then a zero byte
+constexpr std::size_t kDateLength = 19;  // "YYYY:MM:DD HH:MM:SS", then a zero byte that must be there too
 
 struct Tiff {
     const std::uint8_t* data;
@@ -71,7 +71,7 @@ std::string DateOf(const Tiff& tiff, std::uint32_t ifd, std::uint16_t tag) {
     std::size_t value = 0;
     std::uint32_t offset = 0;
     if (!FindEntry(tiff, ifd, tag, type, count, value) || type != kAsciiType || count < kDateLength ||
-        !tiff.Read32(value, offset) || offset > tiff.size || tiff.size - offset < kDateLength)
+        !tiff.Read32(value, offset) || offset > tiff.size || tiff.size - offset < kDateLength + 1)
         return {};
     std::string text(reinterpret_cast<const char*>(tiff.data + offset), kDateLength);
     for (std::size_t i = 0; i < kDateLength; ++i) {

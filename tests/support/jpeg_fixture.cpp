@@ -163,6 +163,48 @@ std::vector<std::uint8_t> ExifPayload(int value, bool big_endian) {
     return bytes;
 }
 
+std::vector<std::uint8_t> ExifDatesPayload(const std::string& date_time, const std::string& original, bool big_endian) {
+    std::vector<std::uint8_t> bytes = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](unsigned v) {
+        const std::uint8_t high = static_cast<std::uint8_t>(v >> 8);
+        const std::uint8_t low = static_cast<std::uint8_t>(v);
+        bytes.insert(bytes.end(), big_endian ? std::initializer_list<std::uint8_t>{high, low}
+                                             : std::initializer_list<std::uint8_t>{low, high});
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(big_endian ? v >> 16 : v & 0xFFFF);
+        put16(big_endian ? v & 0xFFFF : v >> 16);
+    };
+    // IFD0 at 8 with DateTime and the Exif IFD's pointer; the Exif IFD at 38 with DateTimeOriginal; the two
+    // texts (20 bytes each, with their zero) at 56 and 76. An empty text leaves its entry out.
+    const std::uint32_t ifd0 = 8, exif_ifd = 38, first_text = 56, second_text = 76;
+    bytes.push_back(big_endian ? 'M' : 'I');
+    bytes.push_back(big_endian ? 'M' : 'I');
+    put16(42);
+    put32(ifd0);
+    put16(2);
+    put16(date_time.empty() ? 0x0131 : 0x0132);  // Software in its place, when there is no DateTime
+    put16(2);
+    put32(20);
+    put32(first_text);
+    put16(0x8769);
+    put16(4);
+    put32(1);
+    put32(exif_ifd);
+    put32(0);
+    put16(1);
+    put16(original.empty() ? 0x9004 : 0x9003);  // DateTimeDigitized in its place, when there is no original
+    put16(2);
+    put32(20);
+    put32(second_text);
+    put32(0);
+    for (std::string text : {date_time.empty() ? std::string("Tests") : date_time, original}) {
+        text.resize(20, '\0');
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    return bytes;
+}
+
 std::vector<std::uint8_t> WithApp1(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& payload) {
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || payload.size() > 65533)
         throw std::runtime_error("not a JPEG, or a payload too long for a segment");

@@ -58,6 +58,12 @@ std::vector<std::uint8_t> EncodeRepeatedScans(int width, int height, int scans);
 // IFD0 holds a Make entry and then an Orientation of value (one SHORT), with a next-IFD offset of 0.
 std::vector<std::uint8_t> ExifPayload(int value, bool big_endian = false);
 
+// The payload of an Exif APP1 segment with IFD0's DateTime and the Exif IFD's DateTimeOriginal (texts as Exif
+// writes them, "2026:07:14 10:22:31"); an empty text leaves that tag out.
+std::vector<std::uint8_t> ExifDatesPayload(const std::string& date_time,
+                                           const std::string& original,
+                                           bool big_endian = false);
+
 // bytes (a JPEG) with an APP1 segment of payload (at most 65533 bytes) inserted right after the start-of-image
 // marker.
 std::vector<std::uint8_t> WithApp1(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& payload);

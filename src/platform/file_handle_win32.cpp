@@ -42,6 +42,16 @@ bool IsDevicePath(const std::wstring& path) {
            name[3] >= L'1' && name[3] <= L'9';
 }
 
+// True when the two paths are one spelling of the same full path (in any case).
+bool SamePath(const std::wstring& full, const std::wstring& given) {
+    std::vector<wchar_t> buffer(32768, L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size())
+        return false;
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, full.data(), static_cast<int>(full.size()), buffer.data(),
+                          static_cast<int>(length)) == CSTR_EQUAL;
+}
+
 // The final path of an open file as a path the other calls take: "\\?\C:\..." without its prefix.
 std::wstring FinalPath(HANDLE file) {
     // Windows Vista and later; on older systems the caller writes through the reparse point instead.
@@ -197,22 +207,25 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {path, WriteTargetKind::Nothing};
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return {path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? WriteTargetKind::Folder : WriteTargetKind::File};
-    // A symbolic link or junction: opened through to what it names. One whose target is missing or cannot be
-    // told is written straight through, so that the system makes the target or says why; never renamed over.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {path, WriteTargetKind::Folder};
+    const bool reparse_point = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // A symbolic link: opened through to what it names. One whose target is missing or cannot be told is written
+    // straight through, so that the system makes the target or says why; never renamed over. A file that the
+    // system does not call a reparse point is looked at the same way, since some systems (Wine's links to the
+    // host's symbolic links) follow links without saying so; where it is where it was named, it is written there.
     const HANDLE file =
         CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {path, WriteTargetKind::Stream};
-    WriteTarget target{path, WriteTargetKind::Stream};
+        return {path, reparse_point ? WriteTargetKind::Stream : WriteTargetKind::File};
+    WriteTarget target{path, reparse_point ? WriteTargetKind::Stream : WriteTargetKind::File};
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information)) {
         const std::wstring final_path = FinalPath(file);
         if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             target.kind = WriteTargetKind::Folder;
-        else if (!final_path.empty())
+        else if (!final_path.empty() && (reparse_point || !SamePath(final_path, wide)))
             target = {WideToUtf8(final_path), WriteTargetKind::File};
     }
     CloseHandle(file);

@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/replacing_write.h"
 #include "support/convert_run.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -254,6 +257,49 @@ TEST_F(OutputPaths, NulIsWrittenIntoAndNoFileIsMade) {
     EXPECT_TRUE(fs::exists(folder_.File("out.prc")));
     EXPECT_FALSE(fs::exists(folder_.File("NUL.tmp")));
     EXPECT_FALSE(fs::exists("NUL.tmp"));
+}
+
+TEST(WriteTargets, DeviceNamesAreStreamsInAnyFolderAndCase) {
+    for (const char* name : {"NUL", "nul", "CON", "Con", "C:\\photos\\NUL", "NUL.prc", "nul ", "AUX", "PRN", "COM1",
+                             "lpt9", "CONOUT$", "\\\\.\\pipe\\photos"}) {
+        EXPECT_EQ(platform::ResolveWriteTarget(name).kind, platform::WriteTargetKind::Stream) << name;
+    }
+    for (const char* name : {"NULL", "CONSOLE", "COM0", "COM10", "a_nul", "nul_photo.prc"})
+        EXPECT_NE(platform::ResolveWriteTarget(name).kind, platform::WriteTargetKind::Stream) << name;
+}
+
+// A symbolic link is written through to its target, as far as the system makes and reports links.
+TEST_F(OutputPaths, ALinkIsWrittenThroughToItsTarget) {
+    const std::vector<std::uint8_t> file = Plain();
+    WriteBytes(folder_.File("target.prc"), {9, 9, 9});
+    // Made by the system's own call (the C++ library here makes none); unprivileged where the system allows it.
+    constexpr DWORD kAllowUnprivileged = 0x2;
+    using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    const auto CreateSymbolicLinkW = reinterpret_cast<CreateLinkFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+    if (CreateSymbolicLinkW == nullptr)
+        GTEST_SKIP() << "this system has no CreateSymbolicLinkW";
+    const std::wstring link = (folder_.Path() / "link.prc").wstring();
+    if (!CreateSymbolicLinkW(link.c_str(), (folder_.Path() / "target.prc").wstring().c_str(), kAllowUnprivileged) &&
+        !CreateSymbolicLinkW(link.c_str(), (folder_.Path() / "target.prc").wstring().c_str(), 0))
+        GTEST_SKIP() << "this system makes no symbolic link here (error " << GetLastError() << ")";
+    // Wine 8 makes a link that its own calls then cannot see: there is nothing to test.
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes a symbolic link that it then does not report (error " << GetLastError()
+                     << ")";
+    const bool reported = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const RunResult run = Convert({"-o", folder_.File("link.prc"), photo_});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadBytes(folder_.File("target.prc")), file);
+    if (reported) {
+        EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced";
+    }
+    // Written again through the link, the target changes again: the link still leads there.
+    WriteBytes(folder_.File("target.prc"), {9, 9, 9});
+    ASSERT_EQ(Convert({"-q", "-o", folder_.File("link.prc"), photo_}).code, 0);
+    EXPECT_EQ(ReadBytes(folder_.File("target.prc")), file);
+    EXPECT_FALSE(fs::exists(folder_.File("target.prc.tmp")));
 }
 
 #endif

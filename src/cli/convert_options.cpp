@@ -182,7 +182,7 @@ const OptionRule kOptionRules[] = {
          r.options.output = value;
          return kReadOn;
      },
-     "the output file (one photo only); default PHOTO.prc beside the photo"},
+     "the output file (one photo only; - for standard output); default PHOTO.prc beside the photo"},
     {{"-d", "--output-dir"},
      "DIR",
      false,
@@ -198,7 +198,7 @@ const OptionRule kOptionRules[] = {
          r.options.preview = value;
          return kReadOn;
      },
-     "also the 160 x 160 picture exactly as the handheld shows it"},
+     "also the 160 x 160 picture exactly as the handheld shows it (- for standard output)"},
     Heading("Text:"),
     {{"--title"},
      "TEXT",
@@ -207,8 +207,9 @@ const OptionRule kOptionRules[] = {
          r.options.title = value;
          return kReadOn;
      },
-     "the picture's name on the handheld, cut to 31 bytes, a blank in it becoming '_'; default: the file "
-     "name without folder and extension, lower-cased, with '_' for what the handheld's character set cannot hold"},
+     "the picture's name on the handheld, at most 31 bytes, a blank in it becoming '_'; default: the file "
+     "name without folder and extension, lower-cased, with '_' for what the handheld's character set cannot hold "
+     "(the date the photo was taken when it can hold none of it), cut to 31 bytes"},
     {{"--note"}, "TEXT", true, ReadNote, "the note (line feeds kept), at most 255 bytes"},
     {{"--note-file"}, "FILE", false, ReadNote, "the note from a UTF-8 file (CR LF becomes LF)"},
     {{"--charset"},

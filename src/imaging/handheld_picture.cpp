@@ -11,8 +11,8 @@ bool CHandheldPicture::SetPicture(const CRasterImage* source) {
         return false;
     source_ = source;
 
-    const handheld::FittedSize size = handheld::FitSize(*source);
-    pan_axis_ = AxisOf(size.width, size.height);
+    const handheld::FittedSize size = handheld::FitSizeFor(fit_, source->GetWidth(), source->GetHeight());
+    pan_axis_ = fit_ == handheld::Fit::Whole ? PanAxis::None : AxisOf(size.width, size.height);
 
     colour_.Release();
     constexpr std::int32_t kLargestSide = 32767;
@@ -35,7 +35,7 @@ bool CHandheldPicture::SetColourPicture(const std::function<bool(CRasterImage& c
         colour_.Release();
         return false;
     }
-    pan_axis_ = AxisOf(colour_.GetWidth(), colour_.GetHeight());
+    pan_axis_ = fit_ == handheld::Fit::Whole ? PanAxis::None : AxisOf(colour_.GetWidth(), colour_.GetHeight());
     return Convert();
 }
 
@@ -44,6 +44,9 @@ CHandheldPicture::PanAxis CHandheldPicture::AxisOf(std::int32_t width, std::int3
 }
 
 bool CHandheldPicture::Convert() {
+    if (fit_ == handheld::Fit::Whole)
+        return handheld::ConvertWhole(colour_, converted_, static_cast<std::uint8_t>(settings.contrast),
+                                      static_cast<std::uint8_t>(settings.brightness), settings.sixteen_levels != 0);
     return handheld::Convert(colour_, converted_, static_cast<std::uint8_t>(settings.contrast),
                              static_cast<std::uint8_t>(settings.brightness), settings.sixteen_levels != 0);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "imaging/raster_image.h"
+#include "imaging/whole_picture.h"
 
 class CHandheldPicture {
   public:
@@ -24,12 +25,18 @@ class CHandheldPicture {
 
     // As SetPicture, for a load that writes the fitted colour picture itself (tavirel-convert's streaming load,
     // which keeps no full-size picture): load gets the empty colour picture and must create it at
-    // handheld::FitSize of the photo and fill it. No source is kept. False when load fails (the colour picture
-    // is then left empty) or the conversion does.
+    // handheld::FitSizeFor(GetFit(), ...) of the photo and fill it. No source is kept. False when load fails (the
+    // colour picture is then left empty) or the conversion does.
     bool SetColourPicture(const std::function<bool(CRasterImage& colour)>& load);
 
     // Rebuilds the converted picture from the colour picture with the current settings.
     bool Convert();
+
+    // How the photo meets the window; set it before SetPicture or SetColourPicture. With Fit::Whole the colour
+    // picture is the whole photo at handheld::WholeSize, the converted picture is the 160 x 160 window with it
+    // in the middle on white, and there is nothing to pan.
+    void SetFit(handheld::Fit fit) { fit_ = fit; }
+    handheld::Fit GetFit() const { return fit_; }
 
     // Bits per pixel of the handheld file: 4 with sixteen levels, else 2.
     std::int16_t GetDepth() const { return settings.sixteen_levels != 0 ? 4 : 2; }
@@ -64,6 +71,7 @@ class CHandheldPicture {
     std::int32_t pan_x_ = 0;
     std::int32_t pan_y_ = 0;
     PanAxis pan_axis_ = PanAxis::None;
+    handheld::Fit fit_ = handheld::Fit::Crop;
     CRasterImage converted_;
     CRasterImage colour_;
     const CRasterImage* source_ = nullptr;

@@ -198,7 +198,8 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
                           std::int32_t& width,
                           std::int32_t& height,
                           bool* warned,
-                          Rotation rotation) {
+                          Rotation rotation,
+                          handheld::Fit fit) {
     if (warned)
         *warned = false;
     Decoder decoder{};
@@ -219,7 +220,7 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
     if (components != 1 && components != 3)
         return FittedLoad::Unreadable;
 
-    const handheld::FittedSize size = handheld::FitSize(width, height);
+    const handheld::FittedSize size = handheld::FitSizeFor(fit, width, height);
     if (size.width > static_cast<std::int32_t>(kLargestSide) || size.height > static_cast<std::int32_t>(kLargestSide) ||
         !colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32)) {
         colour.Release();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "imaging/raster_image.h"
+#include "imaging/whole_picture.h"
 #include "platform/file_handle.h"
 
 // The largest picture either load opens: 160 megapixels. The largest camera photos have about 150 (14204 x
@@ -55,9 +56,11 @@ enum class FittedLoad {
 // read, upright as it is fitted. The data after the last sampled row is read up to the end of the image as
 // LoadJpeg reads it, so that both loads take and refuse the same files, and the library's messages go where
 // LoadJpeg's go and warn where LoadJpeg warns; warned, when given, tells what it tells for LoadJpeg.
+// With handheld::Fit::Whole the colour picture is made at handheld::WholeSize instead, sampled the same way.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,
                           std::int32_t& height,
                           bool* warned = nullptr,
-                          Rotation rotation = Rotation::Upright);
+                          Rotation rotation = Rotation::Upright,
+                          handheld::Fit fit = handheld::Fit::Crop);

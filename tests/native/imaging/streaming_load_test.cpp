@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/handheld_conversion.h"
@@ -67,8 +68,8 @@ void ExpectSamePixels(const CRasterImage& a, const CRasterImage& b, const char* 
     }
 }
 
-// Both loads of the file at path, with the settings of each level count; a damaged file may warn, a sound one
-// must not.
+// Both loads of the file at path, with the settings of each level count, and the whole photo's fit; a damaged file
+// may warn, a sound one must not.
 void ExpectBothPathsAgree(const std::string& path, bool damaged = false) {
     SCOPED_TRACE(path);
     testing_support::MessageRecorder recorder;
@@ -78,20 +79,26 @@ void ExpectBothPathsAgree(const std::string& path, bool damaged = false) {
         ASSERT_TRUE(file.IsOpen());
         ASSERT_TRUE(LoadJpeg(file.Get(), decoded));
     }
-    for (const bool sixteen : {false, true}) {
+    using handheld::Fit;
+    for (const auto& [sixteen, fit] :
+         {std::pair{false, Fit::Crop}, std::pair{true, Fit::Crop}, std::pair{true, Fit::Whole}}) {
+        SCOPED_TRACE(fit == Fit::Whole ? "the whole photo" : "cropped");
         CHandheldPicture desktop;
+        desktop.SetFit(fit);
         desktop.settings.sixteen_levels = sixteen ? 1 : 0;
         desktop.settings.contrast = 180;
         ASSERT_TRUE(desktop.SetPicture(&decoded));
 
         CHandheldPicture streaming;
+        streaming.SetFit(fit);
         streaming.settings = desktop.settings;
         std::int32_t width = 0;
         std::int32_t height = 0;
         platform::ScopedFile file(platform::OpenExistingFile(path.c_str(), platform::FileAccess::Read));
         ASSERT_TRUE(file.IsOpen());
         ASSERT_TRUE(streaming.SetColourPicture([&](CRasterImage& colour) {
-            return LoadJpegFitted(file.Get(), colour, width, height) == FittedLoad::Loaded;
+            return LoadJpegFitted(file.Get(), colour, width, height, nullptr, Rotation::Upright, fit) ==
+                   FittedLoad::Loaded;
         }));
         EXPECT_EQ(width, decoded.GetWidth());
         EXPECT_EQ(height, decoded.GetHeight());

@@ -59,6 +59,10 @@ PictureName SplitPictureName(const std::string& path) {
     return {LowerText(path.substr(start, dot - start)), LowerAscii(path.substr(dot))};
 }
 
+std::string LowerCaseText(const std::string& text) {
+    return LowerText(text);
+}
+
 bool IsJpegExtension(const std::string& extension) {
     return extension == ".jpg" || extension == ".jpeg" || extension == ".jpe" || extension == ".jfif";
 }

@@ -13,6 +13,10 @@ struct PictureName {
 // same on every system), the extension's ASCII letters only; bytes that are no UTF-8 pass unchanged.
 PictureName SplitPictureName(const std::string& path);
 
+// text with the letters of Latin-1, Latin Extended-A, Greek and Cyrillic lower-cased by the same fixed table;
+// bytes that are no UTF-8 pass unchanged.
+std::string LowerCaseText(const std::string& text);
+
 // True for exactly ".jpg", ".jpeg", ".jpe" or ".jfif" (an extension as SplitPictureName gives it, already lower-cased).
 bool IsJpegExtension(const std::string& extension);
 

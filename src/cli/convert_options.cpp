@@ -165,7 +165,18 @@ const OptionRule kOptionRules[] = {
          return kReadOn;
      },
      "where the 160 x 160 window lies along the picture's long side L, 0 to L-160 (a landscape's rounded down "
-     "to even); center is (L-160)/2; default 0"},
+     "to even); center is (L-160)/2, the default; 0 is where the desktop program's window starts"},
+    {{"--fit"},
+     "crop|whole",
+     false,
+     [](Reading& r, const std::string&, const std::string& value) {
+         if (value != "crop" && value != "whole")
+             return r.Fail("--fit must be 'crop' or 'whole', not '" + value + "'");
+         r.options.fit = value == "whole" ? handheld::Fit::Whole : handheld::Fit::Crop;
+         return kReadOn;
+     },
+     "crop (default): the short side fills the window and --pan picks the part of the long side; whole: all "
+     "of the photo, its long side 160, centred on white"},
     {{"--no-rotate"},
      nullptr,
      false,
@@ -198,7 +209,9 @@ const OptionRule kOptionRules[] = {
          r.options.preview = value;
          return kReadOn;
      },
-     "also the 160 x 160 picture exactly as the handheld shows it (- for standard output)"},
+     "also the 160 x 160 picture exactly as the handheld shows it (- for standard output); --preview FOLDER/ (an "
+     "existing folder, or a name ending in / that is made) writes NAME.png there for every photo, NAME as in its "
+     "NAME.prc"},
     Heading("Text:"),
     {{"--title"},
      "TEXT",
@@ -292,8 +305,7 @@ const OptionRule kOptionRules[] = {
          return kReadOn;
      },
      "write the day's photo as SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC (with -d SITE): photo number (days "
-     "since 1970-01-01) modulo the photos given, in their order (a folder: its JPEG files by name); centred "
-     "unless --pan is given"},
+     "since 1970-01-01) modulo the photos given, in their order; --pan and --fit as for the other photos"},
     {{"--date"},
      "YYYY-MM-DD",
      false,
@@ -433,6 +445,10 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
             return outcome;
     }
 
+    if (options.fit == handheld::Fit::Whole && options.pan_given) {
+        error = "--pan does not go with --fit whole: the whole photo is shown, there is nothing to pan";
+        return ParseOutcome::Error;
+    }
     if (options.photo_of_the_day)
         return CheckPhotoOfTheDayOptions(options, error) ? ParseOutcome::Convert : ParseOutcome::Error;
     if (!options.date.empty()) {
@@ -471,17 +487,28 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
         error = "-o/--output and -d/--output-dir cannot be used together";
         return ParseOutcome::Error;
     }
+    return CheckPhotoCount(options, error) ? ParseOutcome::Convert : ParseOutcome::Error;
+}
+
+bool IsPreviewFolder(const std::string& preview) {
+    return !preview.empty() &&
+           (preview.back() == '/' || preview.back() == '\\' || platform::FolderExists(preview.c_str()));
+}
+
+bool CheckPhotoCount(const ConvertOptions& options, std::string& error) {
     if (!options.output.empty() && options.photos.size() > 1) {
         error = "-o/--output takes one photo only, " + std::to_string(options.photos.size()) + " given";
-        return ParseOutcome::Error;
+        return false;
     }
     if (options.output == "-" && options.preview == "-") {
         error = "-o - and --preview - would both write to standard output; give one of them another file";
-        return ParseOutcome::Error;
+        return false;
     }
-    if (!options.preview.empty() && options.photos.size() > 1) {
-        error = "--preview takes one photo only, " + std::to_string(options.photos.size()) + " given";
-        return ParseOutcome::Error;
+    if (!options.preview.empty() && options.photos.size() > 1 && !IsPreviewFolder(options.preview)) {
+        error = "--preview FILE.png takes one photo only, " + std::to_string(options.photos.size()) +
+                " given (--preview FOLDER/ takes a preview of each)";
+        return false;
     }
-    return ParseOutcome::Convert;
+    return true;
 }
+

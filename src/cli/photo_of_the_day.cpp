@@ -1,7 +1,6 @@
 // The photo of the day is an ordinary conversion, run twice on the photo the date picks, into fixed file names.
 #include "cli/photo_of_the_day.h"
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -64,49 +63,6 @@ bool EnsureFolder(const std::string& folder, std::string& error, bool& disk_fail
         error = "cannot make the folder \"" + folder + "\": " + made.message();
         disk_failure = true;
         return false;
-    }
-    return true;
-}
-
-bool IsJpegName(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    return extension == "jpg" || extension == "jpeg";
-}
-
-// The photos as given, each folder among them standing for its own .jpg and .jpeg files (not those of its
-// subfolders) sorted by name, so that a folder cycles where no shell expands a wildcard. False with the reason
-// when a folder cannot be read or holds no photo.
-bool ExpandPhotos(const std::vector<std::string>& given, std::vector<std::string>& photos, std::string& error) {
-    for (const std::string& photo : given) {
-        std::error_code code;
-        const std::filesystem::path path = std::filesystem::u8path(photo);
-        if (!std::filesystem::is_directory(path, code)) {
-            photos.push_back(photo);
-            continue;
-        }
-        std::vector<std::string> names;
-        for (std::filesystem::directory_iterator entry(path, code), end; !code && entry != end; entry.increment(code)) {
-            const std::string name = entry->path().filename().u8string();
-            std::error_code file_code;
-            if (IsJpegName(name) && entry->is_regular_file(file_code))
-                names.push_back(name);
-        }
-        if (code) {
-            error = "cannot read the folder \"" + photo + "\": " + code.message();
-            return false;
-        }
-        if (names.empty()) {
-            error = "the folder \"" + photo + "\" holds no .jpg or .jpeg photo";
-            return false;
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            photos.push_back(Join(photo, name));
     }
     return true;
 }
@@ -181,11 +137,18 @@ int RunPhotoOfTheDay(const ConvertOptions& options,
     else
         ParseDayNumber(options.date, days);
 
-    std::vector<std::string> photos;
-    if (!ExpandPhotos(options.photos, photos, error)) {
-        err << "tavirel-convert: " << error << '\n';
-        return 2;
+    // The folders and wildcards among the photos are expanded already; one that stood for no photo would move
+    // every later photo to another day, so it fails the day, and yesterday's files stand.
+    const std::vector<std::string>& photos = options.photos;
+    bool refused = false;
+    for (std::size_t i = 0; i < photos.size() && i < options.photo_refusals.size(); ++i) {
+        if (!options.photo_refusals[i].empty()) {
+            err << photos[i] << ": " << options.photo_refusals[i] << '\n';
+            refused = true;
+        }
     }
+    if (refused)
+        return 1;
     const std::size_t index = PhotoIndexForDay(days, photos.size());
     const std::string& photo = photos[index];
     const std::string site = options.output_dir;
@@ -203,6 +166,7 @@ int RunPhotoOfTheDay(const ConvertOptions& options,
         ConvertOptions day = options;
         day.photo_of_the_day = false;
         day.photos = {photo};
+        day.photo_refusals = {std::string()};
         day.output_dir.clear();
         day.output = Join(folder, sixteen ? kPhotoFile16Levels : kPhotoFile4Levels);
         day.sixteen_levels = sixteen;

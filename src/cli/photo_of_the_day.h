@@ -27,8 +27,8 @@ std::size_t PhotoIndexForDay(std::int64_t days, std::size_t count);
 // Checks the options that go with --photo-of-the-day once they are all read; false with the reason otherwise.
 bool CheckPhotoOfTheDayOptions(const ConvertOptions& options, std::string& error);
 
-// Writes SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC for the day's photo (a folder among the photos stands for its
-// .jpg and .jpeg files, sorted by name), each through a temporary file renamed over
+// Writes SITE/photo_sc/DIZA_04.PRC and DIZA_16.PRC for the day's photo (of the photos as ExpandPhotoArguments
+// gives them; an argument that stood for none fails the day), each through a temporary file renamed over
 // the old one, so a reader of the folder sees yesterday's file or today's, never half of one. Exit codes as
 // RunConvert's: 0 written, 1 the photo failed (the older files stand) or a folder could not be made, 2 a bad argument.
 // convert is RunConvert's own conversion, with the title and note it has already checked; it converts the one

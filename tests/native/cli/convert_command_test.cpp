@@ -110,7 +110,9 @@ TEST_F(ConvertCommand, BadArgumentsAreOneLineAndExitTwo) {
         {{"--pan", "abc", photo}, "--pan must be 'center' or a whole number from 0"},
         {{"--pan", "-3", photo}, "--pan"},
         {{"-o", "x.prc", photo, photo}, "-o/--output takes one photo only, 2 given"},
-        {{"--preview", "p.png", photo, photo}, "--preview takes one photo only"},
+        {{"--preview", "p.png", photo, photo}, "--preview FILE.png takes one photo only"},
+        {{"--fit", "all", photo}, "--fit must be 'crop' or 'whole'"},
+        {{"--fit", "whole", "--pan", "0", photo}, "--pan does not go with --fit whole"},
         {{"-o", "x.prc", "-d", "dir", photo}, "cannot be used together"},
         {{"--note", std::string(256, 'n'), photo}, "--note holds at most 255 bytes"},
         {{"--note", "a", "--note-file", photo, photo}, "give the note once"},
@@ -188,13 +190,15 @@ TEST_F(ConvertCommand, MatchesTheDesktopPipelineByteForByte) {
         std::string note;
         DesktopSettings settings;
     };
+    // Fitted 257 x 161: the default is the centre, 48 (97 / 2 rounded down to even); --pan 0 the desktop's start.
     const std::vector<Case> cases = {
-        {{}, "beach day", "", {}},
+        {{}, "beach day", "", {127, 127, false, 48}},
+        {{"--pan", "0"}, "beach day", "", {}},
         {{"--levels", "16", "--contrast", "200", "--brightness", "90", "--pan", "37"},
          "beach day",
          "",
          {200, 90, true, 37}},
-        {{"--contrast=0", "--brightness=255", "--title", "My Photo", "--note", "one\ntwo"},
+        {{"--contrast=0", "--brightness=255", "--title", "My Photo", "--note", "one\ntwo", "--pan", "0"},
          "My Photo",
          "one\ntwo",
          {0, 255, false, 0}},
@@ -283,7 +287,7 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     const std::string out_dir = folder_.File("out");
     std::filesystem::create_directory(out_dir);
 
-    const RunResult run = Convert({"-d", out_dir, first, not_jpeg, wrong_type, missing, last});
+    const RunResult run = Convert({"--pan", "0", "-d", out_dir, first, not_jpeg, wrong_type, missing, last});
     EXPECT_EQ(run.code, 1);
     const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
     // A PNG under a JPEG name is told by its bytes, in one line; the decoder never sees it.
@@ -409,7 +413,7 @@ TEST_F(ConvertCommand, JobsPrintAndWriteWhatOnePhotoAtATimeDoes) {
     for (const char* jobs : {"1", "4", "2"}) {
         const std::string out_dir = folder_.File(std::string("out-") + jobs);
         std::filesystem::create_directory(out_dir);
-        std::vector<std::string> args = {"-j", jobs, "--levels", "16", "-d", out_dir};
+        std::vector<std::string> args = {"-j", jobs, "--levels", "16", "--pan", "0", "-d", out_dir};
         args.insert(args.end(), photos.begin(), photos.end());
         runs.push_back(Convert(args));
         files.push_back(FilesIn(out_dir));
@@ -465,7 +469,7 @@ TEST_F(ConvertCommand, AnExistingFileIsReplacedOnlyByACompleteOne) {
     EXPECT_FALSE(std::filesystem::exists(blocked + ".tmp"));
 
     // A good conversion replaces it, and nothing is left beside it.
-    run = Convert({photo});
+    run = Convert({"--pan", "0", photo});
     ASSERT_EQ(run.code, 0) << run.err;
     Reference(photo, "keep", "", {});
     EXPECT_EQ(ReadBytes(output), reference_);
@@ -489,7 +493,7 @@ TEST_F(ConvertCommand, NoteFileTurnsCrLfIntoLf) {
                                std::string(255, '\n')}}) {
         const std::string note_file = folder_.File("note.txt");
         WriteBytes(note_file, std::vector<std::uint8_t>(c.file.begin(), c.file.end()));
-        const RunResult run = Convert({"--note-file", note_file, photo});
+        const RunResult run = Convert({"--note-file", note_file, "--pan", "0", photo});
         ASSERT_EQ(run.code, 0) << run.err;
         Reference(photo, "noted", c.note, {});
         EXPECT_EQ(ReadBytes(folder_.File("noted.prc")), reference_) << c.note.size();

@@ -2,7 +2,9 @@
 #include "cli/photo_arguments.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "cli/convert_options.h"
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/picture_name.h"
 #include "platform/file_handle.h"
@@ -160,4 +162,11 @@ PhotoList ExpandPhotoArguments(const std::vector<std::string>& arguments, bool e
             Add(list, argument, "");
     }
     return list;
+}
+
+bool ExpandPhotos(ConvertOptions& options, std::string& error) {
+    PhotoList list = ExpandPhotoArguments(options.photos);
+    options.photos = std::move(list.photos);
+    options.photo_refusals = std::move(list.refusals);
+    return CheckPhotoCount(options, error);
 }

@@ -36,3 +36,9 @@ bool IsPhotoFileName(const std::string& name);
 // sorted the same way, joined to it with a separator unless it ends in one; an empty one is refused with "no
 // photo in this folder". Anything else is a photo as it stands.
 PhotoList ExpandPhotoArguments(const std::vector<std::string>& arguments, bool expand_wildcards = platform::kWindows);
+
+struct ConvertOptions;
+
+// Replaces the options' photos by ExpandPhotoArguments of them, with their refusals, and checks again how many
+// photos -o and --preview take; false with the reason (a bad argument) when they take fewer.
+bool ExpandPhotos(ConvertOptions& options, std::string& error);

@@ -40,9 +40,10 @@ std::vector<GoldenCase> ReadCases() {
 
 TEST(GoldenFiles, TavirelConvertWritesTheCommittedBytes) {
     const std::vector<GoldenCase> cases = ReadCases();
-    // Fourteen photos (four of them with an Exif orientation) in three settings each, and one kept as stored;
-    // fewer means the list or its folder went missing.
-    ASSERT_GE(cases.size(), 43u) << "golden cases read from " << kGoldenDir;
+    // Fourteen photos (four of them with an Exif orientation) in three settings each, five of them in three more
+    // (the centred default and the whole photo), and one kept as stored; fewer means the list or its folder went
+    // missing.
+    ASSERT_GE(cases.size(), 58u) << "golden cases read from " << kGoldenDir;
     testing_support::TempFolder folder;
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.prc);

@@ -8,7 +8,15 @@
 #include <vector>
 
 #include "platform/path_tail.h"
+#include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/system_text.h"
+#include "support/windows_program.h"
+#endif
 
 namespace {
 
@@ -119,5 +127,39 @@ TEST(PhotoArguments, WildcardsOnlyCountInTheLastPart) {
     EXPECT_FALSE(HasWildcard("what?/photo.jpg"));
     EXPECT_FALSE(HasWildcard("photo.jpg"));
 }
+
+#ifdef _WIN32
+// The program as cmd starts it: the pattern reaches it in quotes, as typed, and is expanded all the same.
+TEST(PhotoArguments, TheProgramExpandsAQuotedPatternFromItsCommandLine) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.Path() / "My Photos");
+    const std::vector<std::uint8_t> photo = testing_support::EncodeFlatJpeg(200, 100, 90, 150, 210);
+    for (const char* name : {"My Photos/a b.jpeg", "My Photos/Фото.JPEG", "My Photos/写真.jpg"})
+        WriteBytes(temp.File(name), photo);
+
+    const std::string program = testing_support::BesideThisProgram("tavirel-convert.exe");
+    std::wstring line = L"\"" + platform::Utf8ToWide(program) + L"\" -q --title \"*\" \"My Photos\\*.jpeg\"";
+    const std::wstring folder = temp.Path().wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &started));
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 99;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / std::filesystem::u8path("My Photos/a b.prc")));
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / std::filesystem::u8path("My Photos/Фото.prc")));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / std::filesystem::u8path("My Photos/写真.prc")));
+    // The --title "*" is a title, not a pattern: the file holds it as its database name.
+    const std::vector<std::uint8_t> written = testing_support::ReadBytes(temp.File("My Photos/a b.prc"));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], '*');
+    EXPECT_EQ(written[1], 0);
+}
+#endif
 
 }  // namespace

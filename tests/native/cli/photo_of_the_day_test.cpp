@@ -180,9 +180,28 @@ TEST_F(PhotoOfTheDay, AFolderStandsForItsPhotosByName) {
     }
     const std::string empty = folder_.File("empty");
     std::filesystem::create_directory(empty);
+    // A folder without a photo would move every later photo to another day: it fails the day, and yesterday's
+    // files stand.
+    const std::vector<std::uint8_t> yesterday = ReadBytes(Published("DIZA_04.PRC"));
     const RunResult run = Convert({"--photo-of-the-day", "-d", Site(), photos_[0], empty});
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("holds no .jpg or .jpeg photo"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, empty + ": no photo in this folder\n");
+    EXPECT_EQ(ReadBytes(Published("DIZA_04.PRC")), yesterday);
+}
+
+// --fit whole goes for both files, as for a plain conversion, and with --pan it is refused.
+TEST_F(PhotoOfTheDay, TakesTheWholePhoto) {
+    ASSERT_EQ(Publish("2026-12-24", {"--fit", "whole"}).code, 0);
+    for (const char* levels : {"4", "16"}) {
+        const std::string reference = reference_.File(std::string("whole") + levels + ".prc");
+        ASSERT_EQ(Convert({"-q", "--levels", levels, "--fit", "whole", "-o", reference, photos_[0]}).code, 0);
+        EXPECT_EQ(ReadBytes(Published(levels == std::string("4") ? "DIZA_04.PRC" : "DIZA_16.PRC")),
+                  ReadBytes(reference));
+    }
+    EXPECT_NE(ReadBytes(Published("DIZA_04.PRC")), Converted(photos_[0], "4", {}));
+    const RunResult refused = Publish("2026-12-24", {"--fit", "whole", "--pan", "center"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--pan does not go with --fit whole"), std::string::npos) << refused.err;
 }
 
 // The site folder is made when it is missing; a file in its place is refused.

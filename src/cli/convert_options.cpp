@@ -490,6 +490,11 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
     return CheckPhotoCount(options, error) ? ParseOutcome::Convert : ParseOutcome::Error;
 }
 
+const std::string& RefusalOf(const ConvertOptions& options, std::size_t i) {
+    static const std::string none;
+    return i < options.photo_refusals.size() ? options.photo_refusals[i] : none;
+}
+
 bool IsPreviewFolder(const std::string& preview) {
     return !preview.empty() &&
            (preview.back() == '/' || preview.back() == '\\' || platform::FolderExists(preview.c_str()));

@@ -45,6 +45,9 @@ enum class ParseOutcome { Convert, Help, Version, Error };
 // order mark at its start left out); the note's length is checked once it is converted (RunConvert).
 ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions& options, std::string& error);
 
+// Why the argument photo i stands for gave no photo (ExpandPhotos); empty for a photo.
+const std::string& RefusalOf(const ConvertOptions& options, std::size_t i);
+
 // Whether --preview names a folder for a preview of each photo: an existing folder, or a name ending in '/' or '\'.
 bool IsPreviewFolder(const std::string& preview);
 

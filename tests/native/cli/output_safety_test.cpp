@@ -269,8 +269,9 @@ TEST(OutputSafety, MessagesNameTheFilesTheUserGave) {
     };
     const std::vector<Case> cases = {
         {{"@missing.jpg"}, 1, "@missing.jpg: cannot open: " + NotFoundText() + "\n", ""},
-        {{"@folder.jpg", "@p.jpg"}, 1, "@folder.jpg: is a folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
-        {{"@photos", "@p.jpg"}, 1, "@photos: is a folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
+        // A folder stands for its photos: one without any is that argument's failure.
+        {{"@folder.jpg", "@p.jpg"}, 1, "@folder.jpg: no photo in this folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
+        {{"@photos", "@p.jpg"}, 1, "@photos: no photo in this folder\n", "@p.jpg: 200 x 170 -> @p.prc\n"},
         {{"--note-file", "@folder.jpg", "@p.jpg"}, 2, "tavirel-convert: --note-file \"@folder.jpg\" is a folder\n", ""},
         // The files written are named, never the temporary files beside them.
         // A folder for the outputs that is not there is found before any photo is read.

@@ -35,8 +35,10 @@ struct PhotoContext {
 };
 thread_local PhotoContext t_photo;
 
-// One photo of a batch converted, its lines and failure kept for printing in order.
+// One photo of a batch converted (refusal: why its argument gave no photo, which fails it at once), its lines and
+// failure kept for printing in order.
 PhotoReport ConvertOne(const std::string& photo,
+                       const std::string& refusal,
                        const ConvertOptions& options,
                        const HandheldTexts& texts,
                        const DatabaseName& name,
@@ -46,8 +48,8 @@ PhotoReport ConvertOne(const std::string& photo,
     t_photo = {&photo, &report};
     std::ostringstream progress;
     std::string data;
-    std::string reason;
-    if (ConvertPhoto(photo, options, texts, name, queue, lock, progress, data, reason)) {
+    std::string reason = refusal;
+    if (refusal.empty() && ConvertPhoto(photo, options, texts, name, queue, lock, progress, data, reason)) {
         report.err += name.warning;
     } else {
         report.err += FailureLine(photo, reason);
@@ -103,7 +105,8 @@ bool ConvertInProcesses(const ConvertOptions& options,
             if (previous && GiveBackMemoryBetween(estimates[*previous], estimates[order[k]]))
                 GiveBackFreedMemory();
             previous = order[k];
-            PhotoReport report = ConvertOne(photos[order[k]], options, texts, names[order[k]], nullptr, unused_lock);
+            PhotoReport report = ConvertOne(photos[order[k]], RefusalOf(options, order[k]), options, texts,
+                                            names[order[k]], nullptr, unused_lock);
             return WorkResult{std::move(report.out), std::move(report.err), report.failed};
         },
         [&](std::size_t k, WorkResult&& result) {
@@ -161,7 +164,7 @@ int ConvertBatch(const ConvertOptions& options,
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < photos.size();) {
-            PhotoReport report = ConvertOne(photos[i], options, texts, names[i], queue, lock);
+            PhotoReport report = ConvertOne(photos[i], RefusalOf(options, i), options, texts, names[i], queue, lock);
             {
                 const std::lock_guard<std::mutex> held(lock);
                 reports[i] = std::move(report);

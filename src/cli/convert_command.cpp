@@ -8,7 +8,9 @@
 #include "cli/convert_photo.h"
 #include "cli/hotsync_queue.h"
 #include "cli/output_files.h"
+#include "cli/photo_arguments.h"
 #include "cli/photo_of_the_day.h"
+#include "cli/photo_previews.h"
 #include "cli/photo_source_command.h"
 #include "handheld_file/handheld_text.h"
 #include "handheld_file/image_file_layout.h"
@@ -90,6 +92,10 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         case ParseOutcome::Convert:
             break;
     }
+    if (!options.photos.empty() && !ExpandPhotos(options, error)) {
+        err << "tavirel-convert: " << error << '\n';
+        return 2;
+    }
 
     // The desktop sync software is a Windows program: elsewhere its options are refused before anything is done.
     if (!platform::kWindows && (options.list_users || options.hotsync_user ||
@@ -149,6 +155,11 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!options.output_dir.empty() && !platform::FolderExists(options.output_dir.c_str())) {
         err << "tavirel-convert: -d/--output-dir \"" << options.output_dir << "\" "
             << (platform::FileExists(options.output_dir.c_str()) ? "is not a folder" : "does not exist") << '\n';
+        return 2;
+    }
+
+    if (!PreparePreviewFolder(options, error)) {
+        err << "tavirel-convert: " << error << '\n';
         return 2;
     }
 

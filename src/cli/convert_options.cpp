@@ -516,4 +516,3 @@ bool CheckPhotoCount(const ConvertOptions& options, std::string& error) {
     }
     return true;
 }
-

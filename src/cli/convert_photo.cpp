@@ -2,6 +2,7 @@
 #include "cli/convert_photo.h"
 
 #include "cli/output_files.h"
+#include "cli/photo_previews.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
@@ -54,6 +55,7 @@ bool LoadPhoto(const std::string& photo,
     picture.settings.contrast = options.contrast;
     picture.settings.brightness = options.brightness;
     picture.settings.sixteen_levels = options.sixteen_levels ? 1 : 0;
+    picture.SetFit(options.fit);
     FittedLoad load = FittedLoad::Unreadable;
     bool warned = false;
     {
@@ -69,7 +71,7 @@ bool LoadPhoto(const std::string& photo,
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             // Asked for its warnings, the load also reads the data after the last row the sampling reads.
             load = LoadJpegFitted(file.Get(), colour, size.width, size.height, options.strict ? &warned : nullptr,
-                                  options.no_rotate ? Rotation::AsStored : Rotation::Upright);
+                                  options.no_rotate ? Rotation::AsStored : Rotation::Upright, options.fit);
             return load == FittedLoad::Loaded;
         });
         if (!converted) {
@@ -144,7 +146,7 @@ bool DeliverPhoto(const CHandheldPicture& picture,
     if (options.preview.empty())
         return true;
     if (!IsStandardOutput(options.preview))
-        return WritePreview(options.preview, converted, pan_x, pan_y, depth, reason);
+        return WritePreview(PreviewPathFor(options, delivery.output), converted, pan_x, pan_y, depth, reason);
     std::vector<std::uint8_t> png;
     if (!PreviewBytes("standard output", converted, pan_x, pan_y, depth, png, reason))
         return false;
@@ -168,7 +170,8 @@ void PrintProgress(std::ostream& out,
             << delivery.queue->InstallFolder();
     if (!options.preview.empty())
         out << ", preview "
-            << (IsStandardOutput(options.preview) ? "to standard output" : WithNativeSeparators(options.preview));
+            << (IsStandardOutput(options.preview) ? "to standard output"
+                                                  : WithNativeSeparators(PreviewPathFor(options, delivery.output)));
     out << '\n';
 }
 

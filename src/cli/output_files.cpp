@@ -5,7 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/convert_options.h"
 #include "cli/grey_png.h"
+#include "cli/photo_previews.h"
 #include "handheld_file/image_file_layout.h"
 #include "handheld_file/image_file_writer.h"
 #include "platform/file_handle.h"
@@ -94,8 +96,10 @@ bool CheckFilesApart(const ConvertOptions& options,
                      std::string& error,
                      const std::vector<bool>& writes) {
     std::unordered_map<std::string, std::string> files;  // identity -> what the file is, for the message
-    for (const std::string& photo : options.photos)
-        files.emplace(platform::FileIdentity(photo.c_str()), "the photo \"" + photo + "\"");
+    for (std::size_t i = 0; i < options.photos.size(); ++i) {
+        if (RefusalOf(options, i).empty())
+            files.emplace(platform::FileIdentity(options.photos[i].c_str()), "the photo \"" + options.photos[i] + "\"");
+    }
     if (!options.note_file.empty())
         files.emplace(platform::FileIdentity(options.note_file.c_str()), "the note file \"" + options.note_file + "\"");
 
@@ -108,13 +112,20 @@ bool CheckFilesApart(const ConvertOptions& options,
         return added;
     };
     const bool named = !options.output.empty();  // -o: the one photo's file, as given
-    for (std::size_t i = 0; keep_file && i < options.photos.size(); ++i) {
+    const bool preview_each = !options.preview.empty() && IsPreviewFolder(options.preview);
+    for (std::size_t i = 0; i < options.photos.size(); ++i) {
         if (i < writes.size() && !writes[i])
             continue;
         const std::string& photo = options.photos[i];
+        if (!RefusalOf(options, i).empty())
+            continue;
         const std::string output = named ? options.output : OutputPathFor(photo, options.output_dir);
-        if (!add_output(output, "the output \"" + output + "\"" + (named ? "" : " of \"" + photo + "\"")))
+        if (keep_file && !add_output(output, "the output \"" + output + "\"" + (named ? "" : " of \"" + photo + "\"")))
+            return false;
+        const std::string preview = PreviewPathFor(options, output);
+        if (preview_each && !add_output(preview, "the preview \"" + preview + "\" of \"" + photo + "\""))
             return false;
     }
-    return options.preview.empty() || add_output(options.preview, "the preview \"" + options.preview + "\"");
+    return options.preview.empty() || preview_each ||
+           add_output(options.preview, "the preview \"" + options.preview + "\"");
 }

@@ -10,9 +10,9 @@
 #include "handheld_file/image_file_writer.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
-#include "native/cli/run_convert.h"
 #include "platform/file_handle.h"
 #include "platform/path_tail.h"
+#include "support/convert_run.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
 

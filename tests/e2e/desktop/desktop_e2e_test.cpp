@@ -310,7 +310,7 @@ TEST_F(SendToHotSyncTest, OneUserIsSentAtOnceWithTheConfirmationOnlyWhileItIsTic
     EXPECT_EQ(BoxText(box).rfind("The Tavirel image file has already been sent/saved to the hotsync list.", 0), 0u);
     const std::string queued = Queued("LovelaceA", "holiday");
     EXPECT_EQ(QueuedFiles(), std::vector<std::string>{queued});
-    EXPECT_EQ(ReadBytes(queued), Converted("--title holiday"));
+    EXPECT_EQ(ReadBytes(queued), Converted("--pan 0 --title holiday"));
     EXPECT_EQ(InstallFlag(7), std::optional<DWORD>(1));
     char temporary[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temporary);
@@ -326,7 +326,7 @@ TEST_F(SendToHotSyncTest, OneUserIsSentAtOnceWithTheConfirmationOnlyWhileItIsTic
     ASSERT_TRUE(WaitUntil([&] { return FileExists(second); }));
     ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
     EXPECT_TRUE(OtherDialogs(program).empty());
-    EXPECT_EQ(ReadBytes(second), Converted("--title \"Second Take\""));
+    EXPECT_EQ(ReadBytes(second), Converted("--pan 0 --title \"Second Take\""));
 }
 
 TEST_F(SendToHotSyncTest, ThreeUsersGetAMenuOfTheirNamesAndThePickedOneGetsThePicture) {
@@ -414,7 +414,7 @@ TEST_F(DesktopProgramTest, SaveWithAnEmptyTitleProposesUntitledAndWritesNoName) 
     const std::vector<std::uint8_t> bytes = ReadBytes(saved);
     ASSERT_GE(bytes.size(), 32u);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 32), std::vector<std::uint8_t>(32, 0));
-    EXPECT_EQ(bytes, Converted("--title \"\""));
+    EXPECT_EQ(bytes, Converted("--pan 0 --title \"\""));
 }
 
 TEST_F(DesktopProgramTest, SettingsChangedInTheWindowAreThereAtTheNextStart) {

@@ -547,8 +547,17 @@ TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
     EXPECT_EQ(printed,
               "tavirel-convert: --title holds U+65E5 '\xE6\x97\xA5', which the handheld's character set "
               "(WINDOWS-1252) cannot hold\n");
-    ASSERT_EQ(RunConvert("\"" + folder_ + "\"", printed), std::optional<DWORD>(1));
-    EXPECT_EQ(printed, folder_ + ": is a folder\n");
+
+    // The Cyrillic folder stands for its photo, and so does a pattern in it, in either case.
+    const std::string photo_file = folder_ + "\\na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC";
+    for (const std::string& argument : {folder_, folder_ + "\\NA*.JPG", folder_ + "\\*\xE6\x97\xA5?.jpg"}) {
+        fs::remove(fs::u8path(photo_file + ".prc"));
+        ASSERT_EQ(RunConvert("\"" + argument + "\"", printed), std::optional<DWORD>(0)) << argument << printed;
+        EXPECT_EQ(printed, photo_file + ".jpg: 640 x 480 -> " + photo_file + ".prc\n") << argument;
+        EXPECT_TRUE(Exists(photo_file + ".prc")) << argument;
+    }
+    ASSERT_EQ(RunConvert("\"" + folder_ + "\\*.gif\"", printed), std::optional<DWORD>(1));
+    EXPECT_EQ(printed, folder_ + "\\*.gif: no photo matches\n");
 }
 
 TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndItsDialogs) {

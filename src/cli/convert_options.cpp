@@ -496,8 +496,9 @@ const std::string& RefusalOf(const ConvertOptions& options, std::size_t i) {
 }
 
 bool IsPreviewFolder(const std::string& preview) {
-    return !preview.empty() &&
-           (preview.back() == '/' || preview.back() == '\\' || platform::FolderExists(preview.c_str()));
+    // '\\' is a separator on Windows only; elsewhere it may end a file's name.
+    return !preview.empty() && (preview.back() == '/' || (platform::kWindows && preview.back() == '\\') ||
+                                platform::FolderExists(preview.c_str()));
 }
 
 bool CheckPhotoCount(const ConvertOptions& options, std::string& error) {

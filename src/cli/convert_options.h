@@ -48,7 +48,8 @@ ParseOutcome ParseConvertOptions(const std::vector<std::string>& args, ConvertOp
 // Why the argument photo i stands for gave no photo (ExpandPhotos); empty for a photo.
 const std::string& RefusalOf(const ConvertOptions& options, std::size_t i);
 
-// Whether --preview names a folder for a preview of each photo: an existing folder, or a name ending in '/' or '\'.
+// Whether --preview names a folder for a preview of each photo: an existing folder, or a name ending in '/' (or,
+// on Windows, '\').
 bool IsPreviewFolder(const std::string& preview);
 
 // The checks of how many photos -o and --preview take, on the photos as given and again once the wildcards and

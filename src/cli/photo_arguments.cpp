@@ -57,7 +57,7 @@ bool Matches(const std::u32string& pattern, const std::u32string& name) {
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+    if (!folder.empty() && folder.back() != '/' && folder.back() != platform::kPathSeparator)
         return folder + platform::kPathSeparator + name;
     return folder + name;
 }

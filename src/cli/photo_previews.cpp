@@ -12,7 +12,7 @@ std::string PreviewPathFor(const ConvertOptions& options, const std::string& out
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
         name.resize(dot);
     std::string path = options.preview;
-    if (path.back() != '/' && path.back() != '\\')
+    if (path.back() != '/' && path.back() != platform::kPathSeparator)
         path += platform::kPathSeparator;
     return path + name + ".png";
 }

@@ -176,8 +176,10 @@ struct NaturalOrder {
 };
 const NaturalOrder kNaturalOrder;
 
-// The AC coefficients of the block at the reader into block, as the library's loop decodes them.
-[[gnu::always_inline]] inline void DecodeAcCoefficients(const Table& table, Reader& reader, JCOEF* block) {
+// The AC coefficients of the block at the reader into block, as the library's loop decodes them; true when it
+// stored any.
+[[gnu::always_inline]] inline bool DecodeAcCoefficients(const Table& table, Reader& reader, JCOEF* block) {
+    bool stored = false;
     for (int k = 1; k < DCTSIZE2; ++k) {
         reader.Fill();
         const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
@@ -186,7 +188,7 @@ const NaturalOrder kNaturalOrder;
         if (entry & kLengthMask) {
             if (entry & kEndOfBlock) {
                 reader.Drop(static_cast<int>(entry & kLengthMask));
-                return;
+                return stored;
             }
             const int total = static_cast<int>(entry & kLengthMask);
             size = static_cast<int>(entry >> kSizeShift & 0xF);
@@ -194,8 +196,10 @@ const NaturalOrder kNaturalOrder;
             const unsigned value = reader.Peek(total) & ((1U << size) - 1);
             reader.Drop(total);
             k += run;
-            if (size)
+            if (size) {
                 block[kNaturalOrder.at[k]] = static_cast<JCOEF>(Extended(value, size));
+                stored = true;
+            }
             continue;
         }
         const int symbol = TakeLongCode(table, reader);
@@ -203,7 +207,7 @@ const NaturalOrder kNaturalOrder;
         run = symbol >> 4;
         if (size == 0) {
             if (run != 15)
-                return;
+                return stored;
             k += 15;
             continue;
         }
@@ -211,7 +215,9 @@ const NaturalOrder kNaturalOrder;
         reader.Drop(size);
         k += run;
         block[kNaturalOrder.at[k]] = static_cast<JCOEF>(Extended(value, size));
+        stored = true;
     }
+    return stored;
 }
 
 }  // namespace
@@ -318,21 +324,36 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
     return passed;
 }
 
-bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks) {
+namespace {
+
+// DecodeMcu's work: every block stored (all_stored, blocks zeroed by the caller) or those of stored alone, zeroed
+// here.
+template <bool all_stored>
+[[gnu::always_inline]] inline bool DecodeMcuInto(const McuLayout& layout,
+                                                 Position& position,
+                                                 const JBLOCKROW* blocks,
+                                                 unsigned stored,
+                                                 unsigned& ac) {
+    ac = 0;
     if (position.bytes_left < BytesPerMcuAtMost(layout))
         return false;
     Reader reader{position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
     int last_dc[MAX_COMPS_IN_SCAN];
     std::memcpy(last_dc, position.last_dc, sizeof last_dc);
     for (int b = 0; b < layout.blocks; ++b) {
-        JCOEF* const block = blocks[b][0];
         int dc = DcDifference(*layout.dc[b], reader);
         const int component = layout.prediction[b];
         if (component >= 0) {
             dc = static_cast<int>(static_cast<unsigned>(last_dc[component]) + static_cast<unsigned>(dc));
             last_dc[component] = dc;
+        }
+        if (component >= 0 && (all_stored || (stored >> b & 1U))) {
+            JCOEF* const block = blocks[b][0];
+            if (!all_stored)
+                std::memset(block, 0, sizeof(JBLOCK));
             block[0] = static_cast<JCOEF>(dc);
-            DecodeAcCoefficients(*layout.ac[b], reader, block);
+            if (DecodeAcCoefficients(*layout.ac[b], reader, block))
+                ac |= 1U << b;
         } else {
             PassAcCoefficients(*layout.ac[b], reader);
         }
@@ -347,6 +368,17 @@ bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blo
     position.bits = reader.bits;
     std::memcpy(position.last_dc, last_dc, sizeof last_dc);
     return true;
+}
+
+}  // namespace
+
+bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks) {
+    unsigned ac = 0;
+    return DecodeMcuInto<true>(layout, position, blocks, 0, ac);
+}
+
+bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks, unsigned stored, unsigned& ac) {
+    return DecodeMcuInto<false>(layout, position, blocks, stored, ac);
 }
 
 }  // namespace huffman_decode

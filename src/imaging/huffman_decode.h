@@ -73,4 +73,9 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
 // left or its data reaches a marker.
 bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks);
 
+// As DecodeMcu, but only the blocks whose bit is set in stored (bit n for block n) are zeroed here and decoded
+// into; the others are read past and left as they are. ac gets bit n set for each stored block given an AC
+// coefficient (every coefficient stored is nonzero), so that a block without is known to hold its DC one alone.
+bool DecodeMcu(const McuLayout& layout, Position& position, const JBLOCKROW* blocks, unsigned stored, unsigned& ac);
+
 }  // namespace huffman_decode

@@ -139,11 +139,35 @@ huffman_decode::Position PositionOf(j_decompress_ptr cinfo) {
     return position;
 }
 
+// The reading position huffman_decode carries from MCU to MCU within DecompressSampledBlocks: taken from the
+// library's decoder and data source before its first MCU, and handed back before anything of the library reads
+// them again (its decode_mcu, the return to it), so that in between no MCU pays for the hand-over.
+class LivePosition {
+  public:
+    explicit LivePosition(j_decompress_ptr cinfo) : cinfo_(cinfo) {}
+    huffman_decode::Position& Take() {
+        if (!live_) {
+            position_ = PositionOf(cinfo_);
+            live_ = true;
+        }
+        return position_;
+    }
+    void HandBack() {
+        if (live_)
+            jpeg_internals::HandBack(position_, cinfo_);
+        live_ = false;
+    }
+
+  private:
+    j_decompress_ptr cinfo_;
+    huffman_decode::Position position_{};
+    bool live_ = false;
+};
+
 // For DecompressSampledBlocks: reads past up to count MCUs that need no block, through huffman_decode, and returns
-// how many it passed, leaving the library's decoder (its bit buffer, DC predictions and restart count) and data
-// source where the library's decode_mcu would have. 0 where the library must take the next MCU: a restart
-// marker is due, the data ran out or reached a marker, or the source's buffer is nearly read.
-JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION count) {
+// how many it passed, live standing after them. 0 where the library must take the next MCU: a restart marker is
+// due, the data ran out or reached a marker, or the source's buffer is nearly read.
+JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION count, LivePosition& live) {
     auto& entropy = *HuffmanDecoderOf(cinfo);
     if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
         return 0;
@@ -153,33 +177,27 @@ JDIMENSION PassUnneededMcus(j_decompress_ptr cinfo, const State& all, JDIMENSION
         if (count > entropy.restarts_to_go)
             count = entropy.restarts_to_go;
     }
-    huffman_decode::Position position = PositionOf(cinfo);
-    const auto passed = static_cast<JDIMENSION>(huffman_decode::SkipMcus(*all.huffman_layout, position, count));
-    if (passed == 0)
-        return 0;
-    HandBack(position, cinfo);
+    const auto passed = static_cast<JDIMENSION>(huffman_decode::SkipMcus(*all.huffman_layout, live.Take(), count));
     if (cinfo->restart_interval != 0)
         entropy.restarts_to_go -= passed;
     return passed;
 }
 
-// For DecompressSampledBlocks: decodes the next MCU into all.mcu_blocks (zeroed) through huffman_decode, leaving the
-// library's decoder and data source where its decode_mcu would have. False, nothing changed but perhaps some
-// coefficients (zeroed again), where the library must take it (as PassUnneededMcus).
-bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all) {
+// For DecompressSampledBlocks: decodes the next MCU through huffman_decode, the blocks of stored into
+// all.mcu_blocks (zeroed first), live standing after it; ac as huffman_decode::DecodeMcu gives it. False, with
+// all.mcu_blocks zeroed, where the library must take it (as PassUnneededMcus).
+bool DecodeKeptMcu(j_decompress_ptr cinfo, const State& all, unsigned stored, unsigned& ac, LivePosition& live) {
     auto& entropy = *HuffmanDecoderOf(cinfo);
-    if (!all.huffman_layout || entropy.pub.insufficient_data || cinfo->unread_marker != 0 ||
-        (cinfo->restart_interval != 0 && entropy.restarts_to_go == 0))
-        return false;
-    huffman_decode::Position position = PositionOf(cinfo);
-    if (!huffman_decode::DecodeMcu(*all.huffman_layout, position, all.mcu_blocks)) {
-        std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
-        return false;
+    if (all.huffman_layout && !entropy.pub.insufficient_data && cinfo->unread_marker == 0 &&
+        !(cinfo->restart_interval != 0 && entropy.restarts_to_go == 0)) {
+        if (huffman_decode::DecodeMcu(*all.huffman_layout, live.Take(), all.mcu_blocks, stored, ac)) {
+            if (cinfo->restart_interval != 0)
+                --entropy.restarts_to_go;
+            return true;
+        }
     }
-    HandBack(position, cinfo);
-    if (cinfo->restart_interval != 0)
-        --entropy.restarts_to_go;
-    return true;
+    std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
+    return false;
 }
 
 // huffman_decode's tables for each block of cinfo's MCU, from the library's Huffman tables; null where it cannot
@@ -238,6 +256,7 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
     const bool last_imcu_row = imcu_row == cinfo->total_iMCU_rows - 1;
     const bool fill_skipped = all.fill_skipped;
+    LivePosition live(cinfo);
     for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
         // The blocks of the MCUs of this MCU row in needed block rows, and in block rows inside the picture.
         unsigned rows_needed = 0;
@@ -270,7 +289,7 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 const JDIMENSION run = end - mcu_column;
                 if (!entropy.insufficient_data)
                     master.last_good_iMCU_row = imcu_row;
-                const JDIMENSION passed = PassUnneededMcus(cinfo, all, run);
+                const JDIMENSION passed = PassUnneededMcus(cinfo, all, run, live);
                 for (JDIMENSION c = mcu_column; fill_skipped && c < mcu_column + passed; ++c) {
                     for (unsigned n = 0, left = rows_present & all.mcu_columns[c].present; left; ++n, left >>= 1) {
                         if (left & 1U)
@@ -282,15 +301,18 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                     continue;
                 }
             }
-            if (needed)
-                std::memset(all.mcu_blocks[0], 0, static_cast<std::size_t>(cinfo->blocks_in_MCU) * sizeof(JBLOCK));
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
-            if (!(needed && DecodeKeptMcu(cinfo, all)) &&
-                !(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
-                coef.MCU_vert_offset = yoffset;
-                coef.MCU_ctr = mcu_column;
-                return JPEG_SUSPENDED;
+            // Which needed blocks have AC coefficients, where huffman_decode tells it; else each is looked at.
+            unsigned ac = ~0U;
+            bool ac_known = needed && DecodeKeptMcu(cinfo, all, needed, ac, live);
+            if (!ac_known) {
+                live.HandBack();
+                if (!(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
+                    coef.MCU_vert_offset = yoffset;
+                    coef.MCU_ctr = mcu_column;
+                    return JPEG_SUSPENDED;
+                }
             }
             const unsigned filled = fill_skipped ? rows_present & column.present & ~needed : 0;
             for (unsigned n = 0, left = needed | filled; left; ++n, left >>= 1) {
@@ -303,7 +325,10 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
                 }
                 jpeg_component_info* const component = all.place[n].component;
                 // Many blocks are flat, and those are the library's inverse DCT's without it.
-                const int flat = all.flat_blocks ? FlatSample(all.mcu_blocks[n][0], *component->quant_table) : -1;
+                const int flat =
+                    !all.flat_blocks ? -1
+                    : ac_known ? (ac >> n & 1U ? -1 : FlatDcSample(all.mcu_blocks[n][0][0], *component->quant_table))
+                               : FlatSample(all.mcu_blocks[n][0], *component->quant_table);
                 if (flat >= 0)
                     Fill(output.rows, output.column, flat);
                 else
@@ -313,6 +338,7 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
         }
         coef.MCU_ctr = 0;
     }
+    live.HandBack();
     ++cinfo->output_iMCU_row;
     if (++cinfo->input_iMCU_row < cinfo->total_iMCU_rows) {
         StartImcuRow(cinfo);

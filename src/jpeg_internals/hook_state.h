@@ -81,6 +81,13 @@ inline const std::uint64_t kAllButFirst = [] {
     return word;
 }();
 
+// FlatSample of a block known to hold its DC coefficient dc alone.
+inline int FlatDcSample(JCOEF dc, const JQUANT_TBL& quantization) {
+    const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
+    const long sample = (workspace + 16) >> 5;
+    return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;
+}
+
 inline int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
     std::uint64_t any = 0;
     for (int k = 0; k < DCTSIZE2; k += 4) {
@@ -88,12 +95,7 @@ inline int FlatSample(const JCOEF* block, const JQUANT_TBL& quantization) {
         std::memcpy(&four, block + k, sizeof four);
         any |= k == 0 ? four & kAllButFirst : four;
     }
-    if (any)
-        return -1;
-    const JCOEF dc = block[0];
-    const long workspace = static_cast<long>(dc) * quantization.quantval[0] * 4;
-    const long sample = (workspace + 16) >> 5;
-    return sample < -CENTERJSAMPLE || sample >= CENTERJSAMPLE ? -1 : static_cast<int>(sample) + CENTERJSAMPLE;
+    return any ? -1 : FlatDcSample(block[0], quantization);
 }
 
 // The one-pass coefficient controller's iMCU row reset (start_iMCU_row of jdcoefct.h): an interleaved scan has one

@@ -387,8 +387,16 @@ KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state
     // Every unneeded block costs a round trip through a scratch block in every scan. With many blocks needed (a
     // 4:2:0 photo's chroma blocks all are) that outweighs the smaller buffer's saving once the library's pages are
     // warm, as from the second photo of a process on: alone, only where the buffer at least halves. One of many
-    // processes at once, where fresh pages and memory traffic cost more, where it saves a quarter.
-    const std::uint64_t most_kept = coefficient_memory::IsOneOfMany() ? library_bytes / 4 * 3 : library_bytes / 2;
+    // processes at once, where fresh pages and memory traffic cost more, where it saves a quarter; and so on
+    // Windows, whose heap gives a block this large back to the system when it is freed, so that every photo's
+    // buffer is fresh pages.
+#if defined(_WIN32)
+    constexpr bool kFreshPagesEachTime = true;
+#else
+    constexpr bool kFreshPagesEachTime = false;
+#endif
+    const std::uint64_t most_kept =
+        kFreshPagesEachTime || coefficient_memory::IsOneOfMany() ? library_bytes / 4 * 3 : library_bytes / 2;
     constexpr std::uint64_t kMostBesideOn32Bits = std::uint64_t{512} << 20;
     if (kept_bytes > most_kept || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
         return nullptr;

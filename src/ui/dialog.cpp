@@ -53,6 +53,22 @@ bool CDialog::Create(HWND parent) {
                               reinterpret_cast<LPARAM>(this)) != nullptr;
 }
 
+HWND CDialog::GetItem(int id) const {
+    for (auto known = items_.begin(); known != items_.end(); ++known) {
+        if (known->first != id)
+            continue;
+        // Both are read from the window itself, without a trip to the window manager.
+        if (GetDlgCtrlID(known->second) == id && GetParent(known->second) == hwnd_)
+            return known->second;
+        items_.erase(known);
+        break;
+    }
+    HWND item = GetDlgItem(hwnd_, id);
+    if (item)
+        items_.emplace_back(id, item);
+    return item;
+}
+
 std::string CDialog::GetItemText(int id) const {
     HWND item = GetItem(id);
     const int length = item ? GetWindowTextLengthW(item) : 0;
@@ -64,7 +80,8 @@ std::string CDialog::GetItemText(int id) const {
 }
 
 void CDialog::SetItemText(int id, const std::string& text) const {
-    SetDlgItemTextW(hwnd_, id, platform::Utf8ToWide(text).c_str());
+    if (HWND item = GetItem(id))
+        SetWindowTextW(item, platform::Utf8ToWide(text).c_str());
 }
 
 void CDialog::EnableItem(int id, bool enable) const {
@@ -161,6 +178,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         if (message == WM_INITDIALOG) {
             dialog = reinterpret_cast<CDialog*>(lParam);
             dialog->hwnd_ = hwnd;
+            dialog->items_.clear();
             SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(dialog));
         } else {
             dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
@@ -171,6 +189,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         if (message == WM_NCDESTROY) {
             SetWindowLongPtrA(hwnd, DWLP_USER, 0);
             dialog->hwnd_ = nullptr;
+            dialog->items_.clear();
         }
         return result;
     } catch (const std::exception& failure) {

@@ -9,6 +9,8 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CDialog {
   public:
@@ -19,7 +21,9 @@ class CDialog {
     virtual ~CDialog();
 
     HWND GetHwnd() const { return hwnd_; }
-    HWND GetItem(int id) const { return GetDlgItem(hwnd_, id); }
+    // The control with that id, or null. Each is looked up once and kept: GetDlgItem walks the dialog's children,
+    // a round trip to the window manager under Wine, and an open alone asks for some twenty controls.
+    HWND GetItem(int id) const;
     // The control's text in UTF-8, whatever its length.
     std::string GetItemText(int id) const;
     void SetItemText(int id, const std::string& text) const;
@@ -55,6 +59,8 @@ class CDialog {
 
     HWND hwnd_ = nullptr;
     int templateId_;
+    // The controls GetItem found, each still checked to be that child of this window before it is given out.
+    mutable std::vector<std::pair<int, HWND>> items_;
 };
 
 // A dialog that is a window of its own: run modally, it ends with a result on OK, Cancel or End.

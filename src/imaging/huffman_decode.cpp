@@ -10,6 +10,7 @@
 #include "imaging/huffman_decode.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace huffman_decode {
 namespace {
@@ -75,7 +76,74 @@ struct Reader {
         buffer <<= count;
         bits -= count;
     }
+
+    // After a code the lookup does not hold: its value bits are in the buffer already.
+    void FillForValue() {}
+    // The buffer with its unread bits at the top of 64.
+    std::uint64_t Top() const {
+        return buffer;
+    }
+
+    static Reader At(const Position& position) {
+        return {position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
+    }
+    // The library's form of the buffer: the unread bits at the bottom.
+    std::uint64_t Bottom() const {
+        return bits > 0 ? buffer >> (64 - bits) : 0;
+    }
 };
+
+// The bit buffer of 32-bit builds, one register wide, where the 64-bit one costs two and a shift of it several
+// instructions: refilled a byte at a time to at least kBitsAfterFill bits, a code the lookup holds and its value
+// bits together; after a longer code it is refilled again before the value bits. The library's own buffer is as
+// wide, so a position handed back never holds more bits than it can take.
+struct NarrowReader {
+    static constexpr int kBitsAfterFill = 25;  // a code of up to kLookupBits bits and up to 15 value bits
+    const JOCTET* next;
+    std::uint32_t buffer;  // bits unread bits from the top, zeros below
+    int bits;
+    bool marker;       // as Reader's
+    unsigned bad = 0;  // as Reader's
+
+    // Bytes until there are kBitsAfterFill bits. At a marker, zero bits and no advance.
+    void Fill() {
+        while (bits < kBitsAfterFill) {
+            unsigned byte = *next;
+            if (byte != 0xFF) {
+                ++next;
+            } else if (next[1] == 0) {
+                next += 2;
+            } else {
+                marker = true;
+                byte = 0;
+            }
+            buffer |= static_cast<std::uint32_t>(byte) << (24 - bits);
+            bits += 8;
+        }
+    }
+
+    unsigned Peek(int count) const { return buffer >> (32 - count); }
+
+    void Drop(int count) {
+        buffer <<= count;
+        bits -= count;
+    }
+
+    // After a code the lookup does not hold (up to 17 bits), up to 15 value bits may follow.
+    void FillForValue() { Fill(); }
+    std::uint64_t Top() const { return static_cast<std::uint64_t>(buffer) << 32; }
+
+    static NarrowReader At(const Position& position) {
+        // The library's bits above the unread ones are gone by the shift; it never holds more than 32 unread.
+        const int bits = position.bits < 32 ? position.bits : 32;
+        const auto low = static_cast<std::uint32_t>(position.buffer);
+        return {position.next, bits <= 0 ? 0 : bits == 32 ? low : low << (32 - bits), bits < 0 ? 0 : bits, false};
+    }
+    std::uint64_t Bottom() const { return bits > 0 ? buffer >> (32 - bits) : 0; }
+};
+
+// The reader of this build: one as wide as a register holds the bits of a code and its value bits at once.
+using ActiveReader = std::conditional_t<(sizeof(std::size_t) < 8), NarrowReader, Reader>;
 
 // A coefficient's value bits extended to a signed number, as the library does it: below half the range the
 // number is negative, value - (2^size - 1). Without a branch, as its outcome is a coin's toss.
@@ -105,17 +173,20 @@ struct LongCode {
     return {table.values[(code + table.valoffset[length]) & 0xFF], length};
 }
 
-// The symbol of a code the lookup does not hold, its bits taken.
-inline int TakeLongCode(const Table& table, Reader& reader) {
-    const LongCode code = LongCodeSymbol(table, reader.buffer);
+// The symbol of a code the lookup does not hold, its bits taken; the buffer then holds its value bits.
+template <class R>
+inline int TakeLongCode(const Table& table, R& reader) {
+    const LongCode code = LongCodeSymbol(table, reader.Top());
     if (code.length > kLongestCode)
         ++reader.bad;
     reader.Drop(code.length);
+    reader.FillForValue();
     return code.symbol;
 }
 
 // The DC difference of the block at the reader, its value bits extended to a signed number.
-[[gnu::always_inline]] inline int DcDifference(const Table& table, Reader& reader) {
+template <class R>
+[[gnu::always_inline]] inline int DcDifference(const Table& table, R& reader) {
     reader.Fill();
     const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
     int size;
@@ -134,7 +205,8 @@ inline int TakeLongCode(const Table& table, Reader& reader) {
 
 // Past the AC coefficients of the block at the reader, as the library's loop counts them: a coefficient moves
 // on by its zero run and one, the run of 16 zeros by 16, the end of the block (or a damaged code) ends it.
-[[gnu::always_inline]] inline void PassAcCoefficients(const Table& table, Reader& reader) {
+template <class R>
+[[gnu::always_inline]] inline void PassAcCoefficients(const Table& table, R& reader) {
     for (int k = 1; k < DCTSIZE2; ++k) {
         reader.Fill();
         const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
@@ -178,7 +250,8 @@ const NaturalOrder kNaturalOrder;
 
 // The AC coefficients of the block at the reader into block, as the library's loop decodes them; true when it
 // stored any.
-[[gnu::always_inline]] inline bool DecodeAcCoefficients(const Table& table, Reader& reader, JCOEF* block) {
+template <class R>
+[[gnu::always_inline]] inline bool DecodeAcCoefficients(const Table& table, R& reader, JCOEF* block) {
     bool stored = false;
     for (int k = 1; k < DCTSIZE2; ++k) {
         reader.Fill();
@@ -294,7 +367,7 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
     const std::size_t margin = BytesPerMcuAtMost(layout);
     std::size_t passed = 0;
     // The library keeps its unread bits at the bottom of its buffer.
-    Reader reader{position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
+    ActiveReader reader = ActiveReader::At(position);
     std::size_t bytes_left = position.bytes_left;
     int last_dc[MAX_COMPS_IN_SCAN];
     std::memcpy(last_dc, position.last_dc, sizeof last_dc);
@@ -317,7 +390,7 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
         bytes_left -= static_cast<std::size_t>(reader.next - start);
         position.next = reader.next;
         position.bytes_left = bytes_left;
-        position.buffer = reader.bits > 0 ? reader.buffer >> (64 - reader.bits) : 0;
+        position.buffer = reader.Bottom();
         position.bits = reader.bits;
         std::memcpy(position.last_dc, last_dc, sizeof last_dc);
     }
@@ -337,7 +410,7 @@ template <bool all_stored>
     ac = 0;
     if (position.bytes_left < BytesPerMcuAtMost(layout))
         return false;
-    Reader reader{position.next, position.bits > 0 ? position.buffer << (64 - position.bits) : 0, position.bits, false};
+    ActiveReader reader = ActiveReader::At(position);
     int last_dc[MAX_COMPS_IN_SCAN];
     std::memcpy(last_dc, position.last_dc, sizeof last_dc);
     for (int b = 0; b < layout.blocks; ++b) {
@@ -364,7 +437,7 @@ template <bool all_stored>
         position.bad_codes += reader.bad;
     position.bytes_left -= static_cast<std::size_t>(reader.next - position.next);
     position.next = reader.next;
-    position.buffer = reader.bits > 0 ? reader.buffer >> (64 - reader.bits) : 0;
+    position.buffer = reader.Bottom();
     position.bits = reader.bits;
     std::memcpy(position.last_dc, last_dc, sizeof last_dc);
     return true;

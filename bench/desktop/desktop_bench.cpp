@@ -9,7 +9,11 @@
 // ratios of pairs run one after the other;
 //   desktop_bench.exe --peak WIDTH HEIGHT
 // the peak working set of TavirelDesktop.exe opening a baseline photo of that size, which this program writes
-// first (row by row, so it needs no picture of that size itself).
+// first (row by row, so it needs no picture of that size itself);
+//   desktop_bench.exe --repeat streaming|plain RUNS PHOTO.jpg
+// the streaming load, or the plain decode, RUNS times and nothing else, for a profiler: under `perf record`, Wine
+// maps this program at its image base, so the samples perf leaves unnamed in it are named by the addresses of
+// the symbols `nm` lists in the .exe.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -300,14 +304,28 @@ int ReportPeak(int width, int height) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: desktop_bench PHOTO.jpg [RUNS] | --open RUNS PHOTO.jpg... | --peak WIDTH HEIGHT\n");
+        std::fprintf(
+            stderr,
+            "usage: desktop_bench PHOTO.jpg [RUNS] | --open RUNS PHOTO.jpg... | --peak WIDTH HEIGHT | --repeat "
+            "streaming|plain RUNS PHOTO.jpg\n");
         return 2;
     }
     if (std::string(argv[1]) == "--open" && argc >= 4) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
         return ReportOpens(std::max(1, std::atoi(argv[2])), std::vector<std::string>(argv + 3, argv + argc));
+    }
+    if (std::string(argv[1]) == "--repeat" && argc == 5) {
+        const std::string what = argv[2];
+        const int runs = std::atoi(argv[3]);
+        for (int i = 0; i < runs; ++i) {
+            const double seconds = what == "plain" ? TimePlainDecode(argv[4]) : TimeStreamingLoad(argv[4]);
+            if (seconds < 0 || (what != "plain" && what != "streaming")) {
+                std::fprintf(stderr, "desktop_bench: %s could not be read\n", argv[4]);
+                return 1;
+            }
+        }
+        return 0;
     }
     if (std::string(argv[1]) == "--peak" && argc == 4)
         return ReportPeak(std::atoi(argv[2]), std::atoi(argv[3]));

@@ -55,6 +55,25 @@ TEST_F(MainDialogTest, ADropOfSeveralFilesLoadsTheFirst) {
         EXPECT_TRUE(IsWindowEnabled(ImageItem(id))) << id;
 }
 
+// The dialog keeps each control it looked up; a control made again under the same id is the one it then uses.
+TEST_F(MainDialogTest, AControlMadeAgainUnderItsIdIsTheOneWrittenTo) {
+    Load(WriteJpeg("first.jpg", 300, 200));
+    HWND old_box = Item(ids::kFilePath);
+    RECT place{};
+    GetWindowRect(old_box, &place);
+    MapWindowPoints(nullptr, Window().GetHwnd(), reinterpret_cast<POINT*>(&place), 2);
+    DestroyWindow(old_box);
+    HWND new_box = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, place.left, place.top,
+                                   place.right - place.left, place.bottom - place.top, Window().GetHwnd(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::kFilePath)), nullptr, nullptr);
+    ASSERT_NE(new_box, nullptr);
+
+    const std::string second = WriteJpeg("second.jpg", 200, 300, 1);
+    Load(second);
+    EXPECT_EQ(Window().GetItem(ids::kFilePath), new_box);
+    EXPECT_EQ(ItemText(ids::kFilePath), second);
+}
+
 TEST_F(MainDialogTest, DroppedPathsLongerThan255CharactersAreRefused) {
     const std::string loaded = WriteJpeg("loaded.jpg", 640, 480);
     Load(loaded);

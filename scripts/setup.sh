@@ -4,6 +4,9 @@
 #     libjpeg-turbo (native), ImageMagick, clang with libFuzzer, man, zip, NSIS and lintian;
 #   - libjpeg-turbo for i686, built from Debian's own source package, and GoogleTest for i686, built from
 #     /usr/src/googletest, both installed into build/deps/i686;
+#   - zlib, libpng, libde265 and libheif for i686, built from Debian's source packages of the very versions
+#     installed natively (so both systems decode the same pixels), into build/deps/i686: zlib and libpng static,
+#     libde265 and libheif (LGPL) as DLLs that ship beside the programs;
 #   - a few large real photographs from Debian's ukui-wallpapers package in build/cache/photos;
 #   - libjpeg-turbo 3.1 with the 6b and the 8 interface, native, from ../shared/third-party/, for the
 #     compatibility suites, in build/deps/libjpeg-turbo-3.1 and build/deps/libjpeg-turbo-3.1-jpeg8.
@@ -24,6 +27,8 @@ PACKAGES=(
     nasm
     googletest libgtest-dev libbenchmark-dev
     libjpeg62-turbo-dev libjpeg-turbo-progs
+    # HEIC and PNG photos: libheif with its libde265 decoder, and libpng; heif-enc makes the tests' HEIC files.
+    libheif-dev libde265-dev libpng-dev zlib1g-dev libheif-examples
     imagemagick
     # libFuzzer's runtime is only a recommendation of clang; machines set to skip recommendations need it named.
     clang libclang-rt-dev
@@ -121,7 +126,7 @@ done
 need_arch=0
 has_i386 || need_arch=1
 need_src=0
-[[ -f $DEPS/.stamp-libjpeg-turbo ]] || has_deb_src || need_src=1
+[[ -f $DEPS/.stamp-libjpeg-turbo && -f $DEPS/.stamp-libheif ]] || has_deb_src || need_src=1
 
 if ((${#missing[@]} || need_arch || need_src)); then
     if ! is_root; then
@@ -217,6 +222,117 @@ else
         fail "building GoogleTest for i686 failed (log: $build.log)"
     }
     printf '%s\n' "$gtest_version" >"$DEPS/.stamp-googletest"
+fi
+
+# ---- 3b. zlib, libpng, libde265 and libheif for i686 ------------------------------------------------------
+
+# Fetches the source package that built the native binary package bin_pkg, at that package's installed version,
+# and prints the unpacked tree's path.
+fetch_source_of() {
+    local bin_pkg=$1 src_root=$2 name version tree
+    name=$(dpkg-query -W -f='${source:Package}' "$bin_pkg")
+    version=$(dpkg-query -W -f='${source:Version}' "$bin_pkg")
+    rm -rf "$src_root"
+    mkdir -p "$src_root"
+    if ! (cd "$src_root" && "${APT_FETCH[@]}" source "$name=$version" >"$src_root.log" 2>&1); then
+        is_root || fail "apt-get source $name=$version failed; as root run: apt-get update"
+        apt_update >/dev/null
+        (cd "$src_root" && "${APT_FETCH[@]}" source "$name=$version" >"$src_root.log" 2>&1) ||
+            fail "apt-get source $name=$version failed (log: $src_root.log)"
+    fi
+    tree=$(find "$src_root" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    [[ -n $tree ]] || fail "no $name source tree under $src_root"
+    printf '%s\n' "$tree"
+}
+
+# The stamp of a library: the native package's version, so a Debian update of it rebuilds the i686 one.
+native_version() { dpkg-query -W -f='${Version}' "$1"; }
+in_place() { [[ -f $DEPS/.stamp-$1 && $(cat "$DEPS/.stamp-$1") == "$(native_version "$2")" ]]; }
+
+# Links DLLs with the compiler's runtime inside, so no MinGW runtime DLL has to travel beside them, and exports
+# none of it (two DLLs exporting the same runtime would clash where both are linked).
+DLL_LINK_FLAGS="-static -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL"
+
+cmake_i686() {
+    local what=$1 src=$2 build=$3
+    shift 3
+    cmake -S "$src" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$DEPS" \
+        -DCMAKE_PREFIX_PATH="$DEPS" \
+        -DCMAKE_C_FLAGS="-msse2 -mfpmath=sse" -DCMAKE_CXX_FLAGS="-msse2 -mfpmath=sse" \
+        "$@" >"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "configuring $what for i686 failed (log: $build.log)"
+    }
+    cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "building $what for i686 failed (log: $build.log)"
+    }
+}
+
+if in_place zlib zlib1g-dev && [[ -f $DEPS/lib/libz.a ]]; then
+    say "zlib for i686: $(cat "$DEPS/.stamp-zlib") in place"
+else
+    src=$(fetch_source_of zlib1g-dev "$CACHE/zlib-source")
+    say "building $(basename "$src") for i686"
+    # The static library alone, compiled straight from its sources (the DLL's resource file is not in Debian's
+    # source, so zlib's own build files for Windows cannot be used).
+    rm -rf "$CACHE/zlib-i686-build"
+    mkdir -p "$CACHE/zlib-i686-build" "$DEPS/include" "$DEPS/lib"
+    (
+        cd "$CACHE/zlib-i686-build"
+        for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+            uncompr zutil; do
+            i686-w64-mingw32-gcc-posix -O2 -msse2 -mfpmath=sse -c "$src/$c.c" -o "$c.o" || exit 1
+        done
+        i686-w64-mingw32-ar rcs libz.a ./*.o
+    ) >"$CACHE/zlib-i686-build.log" 2>&1 || fail "building zlib for i686 failed (log: $CACHE/zlib-i686-build.log)"
+    cp "$src/zlib.h" "$src/zconf.h" "$DEPS/include/"
+    cp "$CACHE/zlib-i686-build/libz.a" "$DEPS/lib/"
+    native_version zlib1g-dev >"$DEPS/.stamp-zlib"
+fi
+
+if in_place libpng libpng-dev && [[ -f $DEPS/lib/libpng.a ]]; then
+    say "libpng for i686: $(cat "$DEPS/.stamp-libpng") in place"
+else
+    src=$(fetch_source_of libpng-dev "$CACHE/libpng-source")
+    say "building $(basename "$src") for i686"
+    cmake_i686 libpng "$src" "$CACHE/libpng-i686-build" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON \
+        -DZLIB_INCLUDE_DIR="$DEPS/include" -DZLIB_LIBRARY="$DEPS/lib/libz.a"
+    # The static library may be installed as libpng16.a alone.
+    [[ -f $DEPS/lib/libpng.a ]] || cp "$DEPS/lib/libpng16.a" "$DEPS/lib/libpng.a"
+    native_version libpng-dev >"$DEPS/.stamp-libpng"
+fi
+
+if in_place libde265 libde265-dev && [[ -f $DEPS/bin/libde265.dll ]]; then
+    say "libde265 for i686: $(cat "$DEPS/.stamp-libde265") in place"
+else
+    src=$(fetch_source_of libde265-dev "$CACHE/libde265-source")
+    say "building $(basename "$src") for i686"
+    cmake_i686 libde265 "$src" "$CACHE/libde265-i686-build" \
+        -DBUILD_SHARED_LIBS=ON -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF \
+        -DCMAKE_SHARED_LINKER_FLAGS="$DLL_LINK_FLAGS"
+    native_version libde265-dev >"$DEPS/.stamp-libde265"
+fi
+
+if in_place libheif libheif-dev && [[ -f $DEPS/bin/libheif.dll ]]; then
+    say "libheif for i686: $(cat "$DEPS/.stamp-libheif") in place"
+else
+    src=$(fetch_source_of libheif-dev "$CACHE/libheif-source")
+    say "building $(basename "$src") for i686"
+    # Decoding HEVC through libde265 is all the programs ask of it: no encoder, no other codec, no plug-ins.
+    PKG_CONFIG_LIBDIR="$DEPS/lib/pkgconfig" cmake_i686 libheif "$src" "$CACHE/libheif-i686-build" \
+        -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF \
+        -DENABLE_PLUGIN_LOADING=OFF -DWITH_LIBDE265=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
+        -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_KVAZAAR=OFF \
+        -DWITH_JPEG_DECODER=OFF -DWITH_JPEG_ENCODER=OFF -DWITH_OpenJPEG_DECODER=OFF -DWITH_OpenJPEG_ENCODER=OFF \
+        -DWITH_FFMPEG_DECODER=OFF -DWITH_UNCOMPRESSED_CODEC=OFF \
+        -DLIBDE265_INCLUDE_DIR="$DEPS/include" -DLIBDE265_LIBRARY="$DEPS/lib/libde265.dll.a" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$DLL_LINK_FLAGS"
+    native_version libheif-dev >"$DEPS/.stamp-libheif"
 fi
 
 # ---- 4. Real photographs for the benchmark and the demo ----------------------------------------------------

@@ -107,15 +107,14 @@ bool ReadRow(Reader& reader, png_bytep row) {
 }
 
 // The Orientation an eXIf chunk before the image data gives; Upright without one. The chunk holds the TIFF
-// header and what follows it; a few writers put the "Exif" and two zero bytes of a JPEG's segment first.
+// header and what follows it (libpng passes over one that starts otherwise), which the Exif reader takes after
+// the "Exif" and two zero bytes of a JPEG's segment.
 exif::Orientation ReadOrientation(const Reader& reader) {
     png_bytep exif = nullptr;
     png_uint_32 length = 0;
     if (png_get_eXIf_1(reader.png, reader.info, &length, &exif) == 0 || exif == nullptr)
         return exif::Orientation::Upright;
     constexpr std::size_t kHeaderLength = 6;
-    if (length >= kHeaderLength && std::memcmp(exif, "Exif\0\0", kHeaderLength) == 0)
-        return exif::ReadOrientation(exif, length);
     std::vector<std::uint8_t> payload(kHeaderLength + length);
     std::memcpy(payload.data(), "Exif\0\0", kHeaderLength);
     std::memcpy(payload.data() + kHeaderLength, exif, length);

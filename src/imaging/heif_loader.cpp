@@ -148,35 +148,27 @@ FittedLoad LoadHeif(platform::FileHandle file,
         return FittedLoad::Unreadable;
     }
 
-    // The coded size sets what decoding costs, whatever the transformations keep of it.
+    // The coded size sets what decoding costs, whatever the transformations keep of it; a file that gives none
+    // is held to the size shown, which has as many pixels unless a clean aperture cuts it.
     const int coded_width = heif_image_handle_get_ispe_width(handle.get());
     const int coded_height = heif_image_handle_get_ispe_height(handle.get());
-    if (coded_width > 0 && coded_height > 0 &&
-        photo::TooManyPixels(static_cast<std::uint64_t>(coded_width), static_cast<std::uint64_t>(coded_height))) {
-        ShowLibraryText(photo::TooManyPixelsText(static_cast<std::uint32_t>(coded_width),
-                                                 static_cast<std::uint32_t>(coded_height)));
+    const bool coded = coded_width > 0 && coded_height > 0;
+    const int claimed_width = coded ? coded_width : heif_image_handle_get_width(handle.get());
+    const int claimed_height = coded ? coded_height : heif_image_handle_get_height(handle.get());
+    if (claimed_width <= 0 || claimed_height <= 0) {
+        ShowLibraryText("The HEIF file's picture has no size.");
         return FittedLoad::Unreadable;
     }
-    const bool upright = rotation == Rotation::Upright;
-    width = upright ? heif_image_handle_get_width(handle.get()) : coded_width;
-    height = upright ? heif_image_handle_get_height(handle.get()) : coded_height;
-    if (width <= 0 || height <= 0 ||
-        photo::TooManyPixels(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
-        if (width > 0 && height > 0)
-            ShowLibraryText(
-                photo::TooManyPixelsText(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
+    if (photo::TooManyPixels(static_cast<std::uint64_t>(claimed_width), static_cast<std::uint64_t>(claimed_height))) {
+        ShowLibraryText(photo::TooManyPixelsText(static_cast<std::uint32_t>(claimed_width),
+                                                 static_cast<std::uint32_t>(claimed_height)));
         return FittedLoad::Unreadable;
     }
-    const FittedLoad created = photo::CreatePicture(target, width, height, size);
-    if (created != FittedLoad::Loaded)
-        return created;
 
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-    if (!options) {
-        target.Release();
+    if (!options)
         return FittedLoad::Unreadable;
-    }
-    options->ignore_transformations = upright ? 0 : 1;
+    options->ignore_transformations = rotation == Rotation::Upright ? 0 : 1;
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* raw_image = nullptr;
     error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
@@ -184,19 +176,21 @@ FittedLoad LoadHeif(platform::FileHandle file,
     const std::unique_ptr<heif_image, ImageFree> image(raw_image);
     if (error.code != heif_error_Ok || !image) {
         ShowError(error);
-        target.Release();
         return FittedLoad::Unreadable;
     }
     int stride = 0;
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    height = heif_image_get_height(image.get(), heif_channel_interleaved);
     // libheif gives 8 bits a channel for these chromas, also of a photo stored with more.
-    if (plane == nullptr || heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+    if (plane == nullptr || width <= 0 || height <= 0 ||
         heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
         ShowLibraryText("The HEIF file's picture cannot be read.");
-        target.Release();
         return FittedLoad::Unreadable;
     }
+    const FittedLoad created = photo::CreatePicture(target, width, height, size);
+    if (created != FittedLoad::Loaded)
+        return created;
 
     std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(width));
     photo::UprightPlacement placement(width, height, exif::Orientation::Upright, target);

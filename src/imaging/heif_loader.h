@@ -17,7 +17,7 @@
 // (255), libheif's own conversion to RGB; a picture with alpha is laid on white as a PNG's is. Colour profiles are
 // not applied.
 //
-// width and height receive the picture's size (after the transformations) once the file's boxes are read. A
+// width and height receive the picture's size (after the transformations, unless AsStored) once it is decoded. A
 // primary image whose coded size (its 'ispe') is above kLargestJpegPixels is refused before anything is decoded,
 // with the JPEG loads' message; a file without a primary image is refused with "The HEIF file has no primary
 // image."; those refusals and libheif's errors are shown through the message presenter with the caption "HEIF

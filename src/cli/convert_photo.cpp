@@ -7,7 +7,7 @@
 #include "handheld_file/image_file_writer.h"
 #include "handheld_file/picture_name.h"
 #include "imaging/handheld_picture.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/photo_loader.h"
 #include "imaging/picture_type.h"
 #include "platform/file_handle.h"
 #include "platform/path_tail.h"
@@ -24,7 +24,7 @@ PictureType ReadPictureType(platform::FileHandle file) {
 }
 
 // The desktop program's own texts, so that both tools fail in the same words.
-constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG files.";
+constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG, PNG or HEIC files.";
 constexpr const char* kReadingError = "Reading JPEG error.  Please make sure that the file is Jpeg format.";
 
 // The photo, open for reading when it is a regular file; kNoFile with reason when it is not, or cannot be opened.
@@ -62,16 +62,16 @@ bool LoadPhoto(const std::string& photo,
         platform::ScopedFile file(OpenPhoto(photo, reason));
         if (!file.IsOpen())
             return false;
-        // A file of another type is told by its first bytes, in one line, before the decoder sees it.
+        // A file of a type no decoder takes is told by its first bytes, in one line, before a decoder sees it.
         const PictureType type = ReadPictureType(file.Get());
-        if (type != PictureType::Jpeg) {
+        if (!IsTakenPictureType(type)) {
             reason = NotJpegMessage(photo, type);
             return false;
         }
         const bool converted = picture.SetColourPicture([&](CRasterImage& colour) {
             // Asked for its warnings, the load also reads the data after the last row the sampling reads.
-            load = LoadJpegFitted(file.Get(), colour, size.width, size.height, options.strict ? &warned : nullptr,
-                                  options.no_rotate ? Rotation::AsStored : Rotation::Upright, options.fit);
+            load = LoadPhotoFitted(file.Get(), colour, size.width, size.height, options.strict ? &warned : nullptr,
+                                   options.no_rotate ? Rotation::AsStored : Rotation::Upright, options.fit);
             return load == FittedLoad::Loaded;
         });
         if (!converted) {
@@ -179,7 +179,7 @@ void PrintProgress(std::ostream& out,
 
 std::string TypeProblem(const std::string& photo) {
     const PictureName name = SplitPictureName(photo);
-    if (!IsJpegExtension(name.extension)) {
+    if (!IsPhotoExtension(name.extension)) {
         // A folder named where a photo belongs is told as such, whatever its name ends in.
         return platform::FolderExists(photo.c_str()) ? "is a folder" : kWrongFileType;
     }
@@ -188,7 +188,7 @@ std::string TypeProblem(const std::string& photo) {
     if (!file.IsOpen())
         return {};  // told when the photo is read
     const PictureType type = ReadPictureType(file.Get());
-    return type == PictureType::Jpeg ? std::string() : NotJpegMessage(photo, type);
+    return IsTakenPictureType(type) ? std::string() : NotJpegMessage(photo, type);
 }
 
 std::string FailureLine(const std::string& photo, const std::string& reason) {

@@ -67,6 +67,11 @@ bool IsJpegExtension(const std::string& extension) {
     return extension == ".jpg" || extension == ".jpeg" || extension == ".jpe" || extension == ".jfif";
 }
 
+bool IsPhotoExtension(const std::string& extension) {
+    return IsJpegExtension(extension) || extension == ".png" || extension == ".heic" || extension == ".heif" ||
+           extension == ".hif";
+}
+
 std::string PictureTitle(const std::string& path) {
     return SplitPictureName(path).file_name;
 }

@@ -20,5 +20,9 @@ std::string LowerCaseText(const std::string& text);
 // True for exactly ".jpg", ".jpeg", ".jpe" or ".jfif" (an extension as SplitPictureName gives it, already lower-cased).
 bool IsJpegExtension(const std::string& extension);
 
+// True for the names of every photo the programs open: the JPEG ones, ".png", ".heic", ".heif" and ".hif" (lower-
+// cased as SplitPictureName gives them).
+bool IsPhotoExtension(const std::string& extension);
+
 // The title a freshly loaded picture gets: its lower-cased file name without folder and extension.
 std::string PictureTitle(const std::string& path);

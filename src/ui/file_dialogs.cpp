@@ -12,7 +12,10 @@
 namespace {
 
 // The file dialogs' filters: pairs of texts, each ended by a zero, the list ended by another.
+// Every photo the window opens comes first; JPEG alone stays as a choice of its own.
 constexpr wchar_t kOpenFilter[] =
+    L"Photos (*.jpg; *.jpeg; *.jpe; *.jfif; *.png; *.heic; *.heif; *.hif)\0"
+    L"*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.heic;*.heif;*.hif\0"
     L"Jpeg Files (*.jpg; *.jpeg; *.jpe; *.jfif)\0*.jpg;*.jpeg;*.jpe;*.jfif\0All Files\0*.*\0";
 constexpr wchar_t kSaveFilter[] = L"PalmPilot Files (*.prc)\0*.prc\0All Files\0*.*\0";
 

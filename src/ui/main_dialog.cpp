@@ -376,7 +376,7 @@ bool CMainDialog::OnDropFiles(HDROP drop) {
 
 void CMainDialog::LoadPicture(const std::string& path) {
     const PictureName name = SplitPictureName(path);
-    if (!IsJpegExtension(name.extension)) {
+    if (!IsPhotoExtension(name.extension)) {
         ShowError(ids::kWrongFileType, ids::kErrorCaption, GetHwnd());
         return;
     }

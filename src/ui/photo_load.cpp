@@ -1,5 +1,5 @@
-// The window's load: open, a look at the first bytes, then LoadJpegFitted under a presenter that keeps the
-// library's messages for the one box the window shows.
+// The window's load: open, a look at the first bytes, then LoadPhotoFitted (JPEG, PNG or HEIF) under a presenter
+// that keeps the decoding library's messages for the one box the window shows.
 #include "ui/photo_load.h"
 
 #include <array>
@@ -8,22 +8,24 @@
 
 #include "hotsync/disk_file.h"
 #include "hotsync/file_path.h"
-#include "imaging/jpeg_loader.h"
+#include "imaging/photo_loader.h"
 #include "imaging/picture_type.h"
 #include "platform/file_handle.h"
 #include "platform/message_presenter.h"
 
 namespace {
 
-// The caption under which the decoder hands out the library's messages.
-constexpr char kLibraryCaption[] = "JPEG Library Error";
+// The captions under which the decoders hand out their library's messages.
+bool IsLibraryCaption(const std::string& caption) {
+    return caption == "JPEG Library Error" || caption == "PNG Library Error" || caption == "HEIF Library Error";
+}
 
 // For one load: the library's messages are kept in order, every other message goes where it went before.
 class LibraryMessages {
   public:
     LibraryMessages()
         : previous_(platform::SetMessagePresenter([this](const platform::Message& message) {
-              if (message.caption == kLibraryCaption) {
+              if (IsLibraryCaption(message.caption)) {
                   texts_.push_back(message.text);
                   return platform::MessageAnswer::Ok;
               }
@@ -50,7 +52,8 @@ PhotoLoad LoadPhoto(const std::string& path, const std::string& display_name, CH
     if (file.Open(kOpenRead) != 0)
         return result;
 
-    // A JPEG starts with its start-of-image marker, FF D8, and the library reads nothing else.
+    // A JPEG starts with its start-of-image marker, FF D8, and the library reads nothing else; PNG and HEIF files
+    // are told by their signature and brand.
     std::array<unsigned char, kPictureTypeProbeBytes> head{};
     std::uint32_t got = 0;
     if (!platform::ReadFromFile(file.GetHandle(), head.data(), static_cast<std::uint32_t>(head.size()), got) ||
@@ -58,9 +61,11 @@ PhotoLoad LoadPhoto(const std::string& path, const std::string& display_name, CH
         result.outcome = PhotoLoad::Outcome::Unreadable;
         return result;
     }
-    if (got < 2 || head[0] != 0xFF || head[1] != 0xD8) {
+    const PictureType type = DetectPictureType(head.data(), got);
+    const bool jpeg = got >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+    if (!jpeg && type != PictureType::Png && type != PictureType::Heif) {
         result.outcome = PhotoLoad::Outcome::NotJpeg;
-        result.message = NotJpegMessage(display_name, DetectPictureType(head.data(), got));
+        result.message = NotJpegMessage(display_name, type);
         return result;
     }
 
@@ -69,7 +74,7 @@ PhotoLoad LoadPhoto(const std::string& path, const std::string& display_name, CH
     bool warned = false;
     LibraryMessages messages;
     const bool made = picture.SetColourPicture([&](CRasterImage& colour) {
-        load = LoadJpegFitted(file.GetHandle(), colour, result.width, result.height, &warned);
+        load = LoadPhotoFitted(file.GetHandle(), colour, result.width, result.height, &warned);
         return load == FittedLoad::Loaded;
     });
     if (load == FittedLoad::Unreadable) {

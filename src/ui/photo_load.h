@@ -11,7 +11,7 @@ struct PhotoLoad {
     enum class Outcome {
         Loaded,
         CannotOpen,  // the file cannot be opened for reading
-        NotJpeg,     // its first bytes are not a JPEG's; message names its type where they tell one
+        NotJpeg,     // its first bytes are not a JPEG's, PNG's or HEIF's; message names its type where they tell one
         Unreadable,  // the decoder refused it; message is the library's reason, when it gave one
         CannotFit,   // it decodes but cannot be fitted to the handheld's box, or there is no memory for it
     };
@@ -26,5 +26,5 @@ struct PhotoLoad {
 // Opens the photo at path (UTF-8; at most CFilePath's 255 characters) for reading, unshared, tells its type by its
 // first bytes, decodes it straight into picture's fitted colour picture (the sampled streaming load: no
 // full-size picture is made) and converts it with picture's settings. display_name names the file in messages.
-// The JPEG library's own messages go into the result; every other message is shown as usual.
+// The decoding library's own messages (JPEG, PNG, HEIF) go into the result; every other message is shown as usual.
 PhotoLoad LoadPhoto(const std::string& path, const std::string& display_name, CHandheldPicture& picture);

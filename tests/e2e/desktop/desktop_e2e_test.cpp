@@ -586,9 +586,10 @@ TEST_F(ScriptNamesTest, TheDesktopProgramOpensAndSavesThemFromItsCommandLineAndI
     dialog = WaitForOwnedDialog(program);
     ASSERT_NE(dialog, nullptr) << "no Open dialog";
     EXPECT_EQ(Text(FileNameBox(dialog)), "");
-    // The file type box (cmb1) offers every JPEG name the drop takes.
+    // The file type box (cmb1) offers every photo name the drop takes.
     constexpr int kFileTypeBox = 0x470;
-    EXPECT_EQ(Text(GetDlgItem(dialog, kFileTypeBox)), "Jpeg Files (*.jpg; *.jpeg; *.jpe; *.jfif)");
+    EXPECT_EQ(Text(GetDlgItem(dialog, kFileTypeBox)),
+              "Photos (*.jpg; *.jpeg; *.jpe; *.jfif; *.png; *.heic; *.heif; *.hif)");
     ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), "\xD0\xBB\xD0\xB5\xD1\x82\xD0\xBE.jpg"));
     ASSERT_TRUE(PressOk(dialog));
     ASSERT_TRUE(program.WaitForPicture(second)) << Shown(program);

@@ -280,8 +280,8 @@ TEST_F(ConvertCommand, PanBeyondThePhotoFailsThatPhotoWithItsRange) {
 TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     const std::string first = AddPhoto("first.jpg");
     const std::string not_jpeg = folder_.File("pretend.jpg");
-    WriteBytes(not_jpeg, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0});
-    const std::string wrong_type = AddPhoto("photo.png");
+    WriteBytes(not_jpeg, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0});
+    const std::string wrong_type = AddPhoto("photo.gif");
     const std::string missing = folder_.File("missing.jpg");
     const std::string last = AddPhoto("Last.jpeg");
     const std::string out_dir = folder_.File("out");
@@ -290,10 +290,10 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     const RunResult run = Convert({"--pan", "0", "-d", out_dir, first, not_jpeg, wrong_type, missing, last});
     EXPECT_EQ(run.code, 1);
     const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
-    // A PNG under a JPEG name is told by its bytes, in one line; the decoder never sees it.
-    EXPECT_NE(run.err.find(not_jpeg + " is a PNG picture, not a JPEG\n"), std::string::npos) << run.err;
+    // A GIF under a JPEG name is told by its bytes, in one line; no decoder sees it.
+    EXPECT_NE(run.err.find(not_jpeg + " is a GIF picture, not a JPEG\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(not_jpeg + ": "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(wrong_type + ": The file type isn't right.  Please only open JPEG files.\n"),
+    EXPECT_NE(run.err.find(wrong_type + ": The file type isn't right.  Please only open JPEG, PNG or HEIC files.\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find(missing + ": cannot open: "), std::string::npos) << run.err;

@@ -1,6 +1,7 @@
 // The golden files: tavirel-convert on the committed fixtures (tests/fixtures/golden, remade by
 // tests/fixtures/make-golden.sh) writes exactly the committed .prc files, byte for byte, photos turned upright by
-// their Exif orientation and, with --no-rotate, as stored. Every faster load must keep them.
+// their Exif orientation and, with --no-rotate, as stored; PNG and HEIC photos likewise, HEICs turned by their own
+// boxes. Every faster load must keep them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -40,10 +41,10 @@ std::vector<GoldenCase> ReadCases() {
 
 TEST(GoldenFiles, TavirelConvertWritesTheCommittedBytes) {
     const std::vector<GoldenCase> cases = ReadCases();
-    // Fourteen photos (four of them with an Exif orientation) in three settings each, five of them in three more
-    // (the centred default and the whole photo), and one kept as stored; fewer means the list or its folder went
-    // missing.
-    ASSERT_GE(cases.size(), 58u) << "golden cases read from " << kGoldenDir;
+    // Fourteen JPEGs (four of them with an Exif orientation), three PNGs (RGBA, 16-bit, interlaced palette) and two
+    // HEICs (turned, mirrored) in three settings each, five of the JPEGs in three more (the centred default and the
+    // whole photo), and one kept as stored; fewer means the list or its folder went missing.
+    ASSERT_GE(cases.size(), 73u) << "golden cases read from " << kGoldenDir;
     testing_support::TempFolder folder;
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.prc);

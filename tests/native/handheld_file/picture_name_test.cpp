@@ -63,4 +63,11 @@ TEST(PictureName, JpegExtensionIsComparedExactly) {
         EXPECT_FALSE(IsJpegExtension(other)) << other;
 }
 
+TEST(PictureName, PhotoExtensionsAreTheJpegOnesPngAndHeif) {
+    for (const char* photo : {".jpg", ".jpeg", ".jpe", ".jfif", ".png", ".heic", ".heif", ".hif"})
+        EXPECT_TRUE(IsPhotoExtension(photo)) << photo;
+    for (const char* other : {".PNG", ".gif", ".avif", ".heics", ".pn", "", ".tif", "png"})
+        EXPECT_FALSE(IsPhotoExtension(other)) << other;
+}
+
 }  // namespace

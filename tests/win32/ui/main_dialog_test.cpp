@@ -106,7 +106,8 @@ TEST_F(MainDialogTest, DroppedPathsLongerThan255CharactersAreRefused) {
     }
 }
 
-TEST_F(MainDialogTest, OnlyJpegNamesAreOpened) {
+// Photos are decoded by what their first bytes say; the name has to be one of a photo the window takes.
+TEST_F(MainDialogTest, OnlyPhotoNamesAreOpened) {
     struct Case {
         const char* name;
         UINT error;  // 0: loads
@@ -117,7 +118,10 @@ TEST_F(MainDialogTest, OnlyJpegNamesAreOpened) {
         {"photo", ids::kWrongFileType, nullptr},
         {"Browser.JFIF", 0, "browser"},
         {"old.jpe", 0, "old"},
-        {"photo.jpg.png", ids::kWrongFileType, nullptr},
+        {"photo.jpg.gif", ids::kWrongFileType, nullptr},
+        {"photo.jpg.png", 0, "photo.jpg"},
+        {"IMG_0001.HEIC", 0, "img_0001"},
+        {"camera.hif", 0, "camera"},
         {"Mixed.Case.JpEg", 0, "mixed.case"},
     };
     for (const Case& c : cases) {

@@ -111,6 +111,12 @@ FunctionEnd
 !insertmacro CLOSE_RUNNING_PROGRAM ""
 !insertmacro CLOSE_RUNNING_PROGRAM "un."
 
+; libheif and libde265 (LGPL) stay DLLs of their own beside both programs, which read HEIC photos through them.
+!macro HeifLibraries
+    File "${PROGRAMS}/libheif.dll"
+    File "${PROGRAMS}/libde265.dll"
+!macroend
+
 Section "!Tavirel Desktop" SecProgram
     SectionIn RO
     ; An install in another folder is taken away first (its uninstaller, silently, so the settings stay), so that
@@ -146,6 +152,7 @@ Section "!Tavirel Desktop" SecProgram
 
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/TavirelDesktop.exe"
+    !insertmacro HeifLibraries
     File "${README}"
     File "${LICENSE}"
     File "${NOTICES}"
@@ -161,6 +168,7 @@ SectionEnd
 Section "tavirel-convert" SecConvert
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/tavirel-convert.exe"
+    !insertmacro HeifLibraries
 SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop
@@ -280,6 +288,8 @@ Section "Uninstall"
 
     Delete "$INSTDIR\TavirelDesktop.exe"
     Delete "$INSTDIR\tavirel-convert.exe"
+    Delete "$INSTDIR\libheif.dll"
+    Delete "$INSTDIR\libde265.dll"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Release packages of Tavirel Desktop into build/dist/, all from the release presets:
 #   TavirelDesktop-<version>-win32.zip            TavirelDesktop-<version>/ with TavirelDesktop.exe,
-#                                                 tavirel-convert.exe, README.txt, LICENSE.txt and
-#                                                 THIRD-PARTY-NOTICES.txt (CR LF)
+#                                                 tavirel-convert.exe, libheif.dll and libde265.dll (LGPL, as
+#                                                 DLLs), README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt
+#                                                 (CR LF)
 #   TavirelDesktop-<version>-setup.exe            the setup program (installer/tavirel-desktop.nsi)
 #   tavirel-convert-<version>-linux-x86_64.tar.gz tavirel-convert-<version>/ with bin/tavirel-convert (libjpeg
 #                                                 inside), its manual page, its bash completion, a README,
@@ -86,7 +87,8 @@ cp "$DEB/bin/tavirel-convert.debug" "$DIST/symbols/deb/"
 # The zip unpacks into a folder of its own, named with the version.
 win_top="TavirelDesktop-$VERSION"
 mkdir -p "$STAGE/win32/$win_top"
-cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/installer/README.txt" \
+cp "$WIN/bin/TavirelDesktop.exe" "$WIN/bin/tavirel-convert.exe" "$WIN/bin/libheif.dll" "$WIN/bin/libde265.dll" \
+    "$WIN/installer/README.txt" \
     "$WIN/installer/LICENSE.txt" "$WIN/installer/THIRD-PARTY-NOTICES.txt" "$STAGE/win32/$win_top/"
 zip_file="TavirelDesktop-$VERSION-win32.zip"
 (cd "$STAGE/win32" && zip -q -X -r "$ROOT/$DIST/$zip_file" "$win_top")

@@ -208,7 +208,7 @@ run_fuzz() {
         # The JPEG load's costliest input within its limits (160 megapixels, 100 scans) takes about 20 s in this
         # build, and 1.6 GB; a frame beyond them still asks for more memory than the limit at once.
         local timeout=10
-        [[ $name == fuzz_jpeg_load ]] && timeout=60
+        [[ $name == fuzz_jpeg_load || $name == fuzz_png_load || $name == fuzz_heif_load ]] && timeout=60
         local args=("-max_total_time=$FUZZ_SECONDS" "-timeout=$timeout" -rss_limit_mb=2048 -print_final_stats=1
             "-artifact_prefix=build/fuzz/artifacts/$name-" "$work")
         [[ -d $seeds ]] && args+=("$seeds")

@@ -3,8 +3,8 @@
 
 usage: check_packages.py ROOT    (the version is the release build's, from its CMakeCache.txt)
 
-- the zip holds exactly TavirelDesktop-VERSION/ with TavirelDesktop.exe, tavirel-convert.exe (the release builds'
-  bytes), README.txt with CR LF line ends and the version, and LICENSE.txt and THIRD-PARTY-NOTICES.txt (the
+- the zip holds exactly TavirelDesktop-VERSION/ with TavirelDesktop.exe, tavirel-convert.exe, libheif.dll and
+  libde265.dll (the release builds' bytes), README.txt with CR LF line ends and the version, and LICENSE.txt and THIRD-PARTY-NOTICES.txt (the
   repository's, CR LF), the same the setup program installs;
 - the tar.gz holds exactly tavirel-convert-VERSION/ with bin/tavirel-convert (executable, runs, names the version,
   libjpeg inside and no more of the C and C++ libraries than its README promises), share/man/man1/tavirel-convert.1,
@@ -211,8 +211,9 @@ def main():
     with zipfile.ZipFile(os.path.join(dist, zip_name)) as archive:
         names = archive.namelist()
         win_top = f"TavirelDesktop-{version}/"
-        check(sorted(names) == [win_top] + [win_top + n for n in ("LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
-                                                                   "TavirelDesktop.exe", "tavirel-convert.exe")],
+        shipped = ("TavirelDesktop.exe", "tavirel-convert.exe", "libheif.dll", "libde265.dll")
+        check(sorted(names) == sorted([win_top] + [win_top + n for n in ("LICENSE.txt", "README.txt",
+                                                                          "THIRD-PARTY-NOTICES.txt") + shipped]),
               f"zip holds {names}")
         for name, source in (("LICENSE.txt", "LICENSE"), ("THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES")):
             if win_top + name in names:
@@ -233,7 +234,7 @@ def main():
             check("libjpeg-turbo" in programs[1][1], "the link map shows no libjpeg-turbo in TavirelDesktop.exe")
             check_notices("the zip", archive.read(win_top + "THIRD-PARTY-NOTICES.txt").decode().replace("\r\n", "\n"),
                           programs)
-        for program in ("TavirelDesktop.exe", "tavirel-convert.exe"):
+        for program in shipped:
             if win_top + program in names:
                 check(archive.read(win_top + program) == read(os.path.join(win, program)),
                       f"zip's {program} is not the build's")

@@ -37,8 +37,9 @@ constexpr char kSettingsKey[] = "Software\\Korvane\\QuorethDroplet";
 constexpr char kCoreKey[] = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 constexpr char kRegistration[] = "Qrth|Hesperin.dll|Hesperin|Hesperin|2";
 // The files setup puts into the install folder.
-const char* const kInstalledFiles[] = {"TavirelDesktop.exe", "tavirel-convert.exe",     "README.txt",
-                                       "LICENSE.txt",        "THIRD-PARTY-NOTICES.txt", "Uninstall.exe"};
+const char* const kInstalledFiles[] = {
+    "TavirelDesktop.exe", "tavirel-convert.exe",     "libheif.dll",  "libde265.dll", "README.txt",
+    "LICENSE.txt",        "THIRD-PARTY-NOTICES.txt", "Uninstall.exe"};
 const char* const kShortcuts[] = {"Tavirel Desktop.lnk", "README.lnk", "Uninstall Tavirel Desktop.lnk"};
 
 bool Exists(const std::string& path) {
@@ -264,7 +265,7 @@ TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
     ASSERT_EQ(RunSetup(folder), std::optional<DWORD>(0));
 
     // The files, the same bytes as built; README.txt as Windows reads it.
-    for (const char* file : {"TavirelDesktop.exe", "tavirel-convert.exe"}) {
+    for (const char* file : {"TavirelDesktop.exe", "tavirel-convert.exe", "libheif.dll", "libde265.dll"}) {
         const std::vector<std::uint8_t> built = ReadBytes(BesideThisProgram(file));
         ASSERT_FALSE(built.empty()) << file;
         EXPECT_EQ(ReadBytes(folder + "\\" + file), built) << file;

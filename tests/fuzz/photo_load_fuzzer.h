@@ -1,0 +1,106 @@
+// What the PNG and HEIF fuzz targets share: any bytes as a photo file through one decoder's two loads (the whole
+// upright picture and the fitted one), the handheld conversion of each and the .prc writer, with the library's
+// messages sunk. A file both loads take must give the same size, and (where the decoder is deterministic) the
+// fitted picture must be, byte for byte, the whole one resampled. The photo and the written file live in memory files,
+// reached by path as every caller reaches a photo.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "handheld_file/image_file_writer.h"
+#include "imaging/handheld_conversion.h"
+#include "imaging/handheld_picture.h"
+#include "imaging/upright_placement.h"
+#include "platform/file_handle.h"
+#include "platform/message_presenter.h"
+
+namespace photo_fuzz {
+
+// A memory file and the path that opens it anew.
+struct MemoryFile {
+    explicit MemoryFile(const char* name) : fd(memfd_create(name, MFD_CLOEXEC)) {
+        if (fd < 0)
+            __builtin_trap();
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+    int fd;
+    std::string path;
+};
+
+inline void Fill(const MemoryFile& file, const std::uint8_t* data, std::size_t size) {
+    if (ftruncate(file.fd, 0) != 0 || (size > 0 && pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size)))
+        __builtin_trap();
+}
+
+inline bool SamePixels(const CRasterImage& a, const CRasterImage& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return false;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        if (std::memcmp(a.GetBits() + static_cast<std::size_t>(y) * a.GetStride(),
+                        b.GetBits() + static_cast<std::size_t>(y) * b.GetStride(),
+                        4 * static_cast<std::size_t>(a.GetWidth())) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Load is LoadPng or LoadHeif. same_pixels: whether two decodes of the same bytes give the same pixels, so that
+// the fitted picture can be held to the whole one resampled.
+template <typename Load>
+int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data, std::size_t size) {
+    static const MemoryFile photo(name);
+    static const MemoryFile output("photo.prc");
+    const platform::ScopedMessagePresenter quiet([](const platform::Message&) { return platform::MessageAnswer::Ok; });
+    Fill(photo, data, size);
+
+    std::int32_t width = 0, height = 0, fitted_width = 0, fitted_height = 0;
+    CRasterImage resampled;
+    bool full_loaded = false;
+    {
+        CRasterImage full;
+        platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
+        full_loaded = file.IsOpen() && load(file.Get(), full, photo::PictureSize::Full, Rotation::Upright, width,
+                                            height, nullptr) == FittedLoad::Loaded;
+        if (full_loaded) {
+            if (width != full.GetWidth() || height != full.GetHeight())
+                __builtin_trap();
+            const handheld::FittedSize fit = handheld::FitSize(full);
+            if (fit.width <= 32767 && fit.height <= 32767 &&
+                resampled.Create(static_cast<std::int16_t>(fit.width), static_cast<std::int16_t>(fit.height), 32))
+                handheld::Resample(full, resampled);
+        }
+    }
+
+    CHandheldPicture picture;
+    picture.settings.sixteen_levels = static_cast<std::int32_t>(size & 1);
+    picture.settings.contrast = static_cast<std::int32_t>(size * 37 % 256);
+    picture.settings.brightness = static_cast<std::int32_t>(size * 91 % 256);
+    platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
+    FittedLoad fitted = FittedLoad::Unreadable;
+    const bool converted = file.IsOpen() && picture.SetColourPicture([&](CRasterImage& colour) {
+        fitted = load(file.Get(), colour, photo::PictureSize::Fitted, Rotation::Upright, fitted_width, fitted_height,
+                      nullptr);
+        if (same_pixels && fitted == FittedLoad::Loaded && resampled.IsValid() && !SamePixels(colour, resampled))
+            __builtin_trap();
+        return fitted == FittedLoad::Loaded;
+    });
+    if (fitted != FittedLoad::CannotFit && (fitted == FittedLoad::Loaded) != full_loaded)
+        __builtin_trap();
+    if (full_loaded && fitted == FittedLoad::Loaded && (fitted_width != width || fitted_height != height))
+        __builtin_trap();
+    if (converted) {
+        picture.SetPanPosition(static_cast<std::int32_t>(size % 97) * picture.GetPanLimit() / 96);
+        std::string error;
+        WriteImageFile(output.path.c_str(), "fuzz", "note", picture.GetDepth(), picture.GetConvertedPicture(),
+                       picture.GetPanX(), picture.GetPanY(), error);
+    }
+    return 0;
+}
+
+}  // namespace photo_fuzz

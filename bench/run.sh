@@ -17,7 +17,10 @@
 # (the native-release build, or TAVIREL_BENCH_CONVERT) against a whole plain_decode process (the same library decoding every row into one row buffer) and the floor
 # (plain_decode --floor: entropy decoding alone), each the median over TAVIREL_BENCH_PAIRS pairs (default 11)
 # of runs one after the other; also their peak memory and a 1 x 1 photo. The machine's load moves every figure:
-# the load average is printed with them.
+# the load average is printed with them. Last, a 12-megapixel PNG and HEIC made from the first photo (ImageMagick,
+# heif-enc at quality 80): a whole tavirel-convert of each against a plain libpng decode (plain_png_decode) and
+# against libheif's own heif-convert writing a raw Y4M file (the cheapest output it has), unless
+# TAVIREL_BENCH_FORMATS=0. The HEIC figures are of the native-deb build, as the tarball's program reads no HEIF.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -38,7 +41,7 @@ if ((${#photos[@]} == 0)); then
 fi
 
 cmake --preset native -B "$BUILD" >/dev/null
-cmake --build "$BUILD" --target tavirel_bench plain_decode process_pairs >/dev/null
+cmake --build "$BUILD" --target tavirel_bench plain_decode plain_png_decode process_pairs >/dev/null
 BENCH=$BUILD/bin/tavirel_bench
 PLAIN=$BUILD/bin/plain_decode
 PAIRS_RUNNER=$BUILD/bin/process_pairs
@@ -272,4 +275,26 @@ if [[ ${TAVIREL_BENCH_BATCH:-1} != 0 ]]; then
         printf "Batch of 64 large photos: -j 1 %.2f s, -j %d %.2f s: %.2f x faster (target at least %.2f x, 0.7 x %d cores); load average %s\n",
             one / 1000, cores, all / 1000, 1 / ratio, 0.7 * cores, cores, load
     }'
+fi
+
+# A 12-megapixel PNG and HEIC made from the first photo, each converted whole against its library's plain decode.
+if [[ ${TAVIREL_BENCH_FORMATS:-1} != 0 && ${#photos[@]} -gt 0 ]]; then
+    HEIF_CONVERT=${TAVIREL_BENCH_CONVERT:-}
+    if [[ -z $HEIF_CONVERT ]]; then
+        cmake --preset native-deb >/dev/null
+        cmake --build --preset native-deb --target tavirel-convert >/dev/null
+        HEIF_CONVERT=$ROOT/build/native-deb/bin/tavirel-convert
+    fi
+    convert "${photos[0]}" -resize '4240x2832!' "$OUT/twelve.png"
+    heif-enc -q 80 -o "$OUT/twelve.heic" "$OUT/twelve.png" >/dev/null
+    echo
+    echo "12-megapixel photos (4240 x 2832), whole processes ($PAIRS pairs); load average $(cut -d' ' -f1 /proc/loadavg):"
+    read -r plain convert ratio plain_kib convert_kib < <("$PAIRS_RUNNER" --remove "$OUT/x.prc" "$PAIRS" \
+        "$BUILD/bin/plain_png_decode" "$OUT/twelve.png" -- "$CONVERT" -q -o "$OUT/x.prc" "$OUT/twelve.png")
+    awk -v a="$plain" -v b="$convert" -v r="$ratio" -v ak="$plain_kib" -v bk="$convert_kib" 'BEGIN {
+        printf "  PNG: plain libpng decode %.1f ms, tavirel-convert %.1f ms: %.2f x; peak %d KiB and %d KiB\n", a, b, r, ak, bk }'
+    read -r plain convert ratio plain_kib convert_kib < <("$PAIRS_RUNNER" --remove "$OUT/x.prc" "$PAIRS" \
+        "$(command -v heif-convert)" "$OUT/twelve.heic" "$OUT/twelve.y4m" -- "$HEIF_CONVERT" -q -o "$OUT/x.prc" "$OUT/twelve.heic")
+    awk -v a="$plain" -v b="$convert" -v r="$ratio" -v ak="$plain_kib" -v bk="$convert_kib" 'BEGIN {
+        printf "  HEIC: heif-convert to Y4M %.1f ms, tavirel-convert %.1f ms: %.2f x; peak %d KiB and %d KiB\n", a, b, r, ak, bk }'
 fi

@@ -111,12 +111,6 @@ FunctionEnd
 !insertmacro CLOSE_RUNNING_PROGRAM ""
 !insertmacro CLOSE_RUNNING_PROGRAM "un."
 
-; libheif and libde265 (LGPL) stay DLLs of their own beside both programs, which read HEIC photos through them.
-!macro HeifLibraries
-    File "${PROGRAMS}/libheif.dll"
-    File "${PROGRAMS}/libde265.dll"
-!macroend
-
 Section "!Tavirel Desktop" SecProgram
     SectionIn RO
     ; An install in another folder is taken away first (its uninstaller, silently, so the settings stay), so that
@@ -152,7 +146,10 @@ Section "!Tavirel Desktop" SecProgram
 
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/TavirelDesktop.exe"
-    !insertmacro HeifLibraries
+    ; libheif and libde265 (LGPL) stay DLLs of their own beside both programs, which read HEIC photos through
+    ; them; this section is always installed, so tavirel-convert.exe finds them too.
+    File "${PROGRAMS}/libheif.dll"
+    File "${PROGRAMS}/libde265.dll"
     File "${README}"
     File "${LICENSE}"
     File "${NOTICES}"
@@ -168,7 +165,6 @@ SectionEnd
 Section "tavirel-convert" SecConvert
     SetOutPath "$INSTDIR"
     File "${PROGRAMS}/tavirel-convert.exe"
-    !insertmacro HeifLibraries
 SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop

@@ -385,8 +385,9 @@ const std::string& ConvertUsage() {
     static const std::string usage = [] {
         std::string text =
             "Usage: tavirel-convert [OPTION]... PHOTO...\n"
-            "Turn each JPEG PHOTO into a 160 x 160 grey picture for a Palm OS handheld, as\n"
-            "PHOTO.prc beside it: a file the handheld installs at its next HotSync.\n";
+            "Turn each PHOTO (JPEG, PNG or HEIC) into a 160 x 160 grey picture for a Palm OS\n"
+            "handheld, as PHOTO.prc beside it: a file the handheld installs at its next\n"
+            "HotSync.\n";
         bool said_windows_only = false;
         bool shown = true;  // the group of the options that follow is shown
         for (const OptionRule& rule : kOptionRules) {

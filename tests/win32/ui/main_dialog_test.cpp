@@ -155,12 +155,10 @@ TEST_F(MainDialogTest, AFileThatIsNoJpegIsNamedByItsTypeInOneBox) {
     };
     const std::vector<Case> cases = {
         {"renamed.jpg",
-         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0},
-         "renamed.jpg is a PNG picture, not a JPEG."},
+         {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0},
+         "renamed.jpg is a BMP picture, not a JPEG."},
         {"anim.jpeg", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "anim.jpeg is a GIF picture, not a JPEG."},
-        {"phone.jfif",
-         {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0},
-         "phone.jfif is a HEIF picture, not a JPEG."},
+        {"scan.jfif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, "scan.jfif is a TIFF picture, not a JPEG."},
         {"fake.jpg", std::vector<std::uint8_t>(2000, 0x42), "fake.jpg is not a JPEG picture."},
         {"empty.jpg", {}, "empty.jpg is not a JPEG picture."},
     };
@@ -183,6 +181,27 @@ TEST_F(MainDialogTest, AFileThatIsNoJpegIsNamedByItsTypeInOneBox) {
     ASSERT_EQ(Window().boxes.size(), 1u);
     ExpectErrorBox(Window().boxes[0], ids::kReadingError);
     EXPECT_EQ(ItemText(ids::kFilePath), shown);
+}
+
+// PNG and HEIF files are read as what their first bytes say, under any photo name; a damaged one gives one box
+// with the reading error and the library's reason, and the photo shown before stays.
+TEST_F(MainDialogTest, ADamagedPngOrHeifIsReadAsSuchAndRefusedInOneBox) {
+    const std::string shown = WriteJpeg("shown.jpg", 300, 200);
+    Load(shown);
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
+        {"renamed.jpg", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0}},
+        {"phone.heic", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Window().boxes.clear();
+        DropFiles(Window().GetHwnd(), {WriteFile(name, bytes)});
+        ASSERT_EQ(Window().boxes.size(), 1u);
+        const std::string reading = Text(ids::kReadingError) + "\n\n";
+        EXPECT_EQ(Window().boxes[0].text.rfind(reading, 0), 0u) << Window().boxes[0].text;
+        EXPECT_GT(Window().boxes[0].text.size(), reading.size()) << "no reason from the library";
+        EXPECT_EQ(ItemText(ids::kFilePath), shown);
+    }
 }
 
 // Before the first photo, and after an Open that was cancelled, Save and Send To HotSync cannot be pressed; a

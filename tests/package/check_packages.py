@@ -83,6 +83,8 @@ ARCHIVE_PARTS = {
     "libmingw32.a": "MinGW-w64 runtime", "libmingwex.a": "MinGW-w64 runtime", "libmoldname.a": "MinGW-w64 runtime",
     "libmsvcrt.a": "MinGW-w64 runtime",
     "libpng.a": "libpng", "libpng16.a": "libpng", "libz.a": "zlib", "libheif.a": "libheif", "libde265.a": "libde265",
+    # The import libraries of the DLLs that ship beside the Windows programs.
+    "libheif.dll.a": "libheif", "libde265.dll.a": "libde265",
 }
 SYSTEM_ARCHIVES = {"libc_nonshared.a"}
 # Shared libraries that are the system's own, not shipped: Windows' DLLs (and the desktop sync software's, which
@@ -124,7 +126,8 @@ def linked_parts(link_map, program, objdump):
 def notice_sections(text):
     """THIRD-PARTY-NOTICES' sections: {title: the programs its "Used in" names, as one text}."""
     sections = {}
-    for title, used in re.findall(r"^={78}\n(.+)\nUsed in: (.*?)\n={78}$", text, re.M | re.S):
+    # The title is one line; "Used in" may run over several.
+    for title, used in re.findall(r"^={78}\n([^\n]+)\nUsed in: (.*?)\n={78}$", text, re.M | re.S):
         sections[title] = used
     return sections
 

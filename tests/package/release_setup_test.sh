@@ -18,6 +18,7 @@ setup=$(find "$ROOT/build/dist" -maxdepth 1 -name 'TavirelDesktop-*-setup.exe' |
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cp "$TEST_BIN/installer_e2e_tests.exe" "$TEST_BIN/CondMgr.dll" "$WORK/"
-cp "$RELEASE_BIN/TavirelDesktop.exe" "$RELEASE_BIN/tavirel-convert.exe" "$RELEASE_BIN/HesperinConduit.dll" "$WORK/"
+cp "$RELEASE_BIN/TavirelDesktop.exe" "$RELEASE_BIN/tavirel-convert.exe" "$RELEASE_BIN/HesperinConduit.dll" \
+    "$RELEASE_BIN/libheif.dll" "$RELEASE_BIN/libde265.dll" "$WORK/"
 cp "$setup" "$WORK/TavirelDesktop-setup.exe"
 exec "$ROOT/scripts/wine-run.sh" "$WORK/installer_e2e_tests.exe"

@@ -301,13 +301,13 @@ TEST_F(Installer, InstallsIntoAFolderWithBlanksRunsUpgradesAndUninstalls) {
     };
     for (const auto& [name, want] : values)
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, name), std::optional<std::string>(want)) << name;
-    // In KB, what the files take.
+    // In KB, what the files take: setup counts each file in whole KB, rounded up, so at most one KB a file more.
     std::uint64_t bytes = 0;
     for (const char* file : kInstalledFiles)
         bytes += ReadBytes(folder + "\\" + file).size();
     const std::optional<std::string> size = Value(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize");
     ASSERT_TRUE(size);
-    EXPECT_NEAR(std::stod(*size), static_cast<double>(bytes) / 1024, 4.0);
+    EXPECT_NEAR(std::stod(*size), static_cast<double>(bytes) / 1024, static_cast<double>(std::size(kInstalledFiles)));
     // Without the desktop sync software no registration is attempted.
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\U.S. Robotics"));
 

@@ -207,7 +207,7 @@ bool ConvertPhoto(const std::string& photo,
                   std::ostream& out,
                   std::string& data,
                   std::string& reason) {
-    if (!IsJpegExtension(SplitPictureName(photo).extension)) {
+    if (!IsPhotoExtension(SplitPictureName(photo).extension)) {
         reason = TypeProblem(photo);
         return false;
     }

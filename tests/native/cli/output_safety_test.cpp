@@ -231,21 +231,21 @@ TEST(OutputSafety, APhotoMayBeReadUnderSeveralNames) {
 // A photo refused by its type writes nothing, so its output clashes with no other: its type is told first.
 TEST(OutputSafety, ATypeErrorIsToldBeforeAnOutputClash) {
     CaseFolder folder;
-    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0};
     folder.Make("dl.jfif", DetailedPhoto(200, 170));
-    folder.Make("dl.jpe", png);
+    folder.Make("dl.jpe", gif);
     RunResult run = Convert(folder.Paths({"@dl.jfif", "@dl.jpe"}));
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, folder.Path("@dl.jpe is a PNG picture, not a JPEG\n"));
+    EXPECT_EQ(run.err, folder.Path("@dl.jpe is a GIF picture, not a JPEG\n"));
     EXPECT_EQ(run.out, folder.Path("@dl.jfif: 200 x 170 -> @dl.prc\n"));
 
     // Still a clash among the others: the type first, then the clash, and nothing written.
-    folder.Make("a.jpg", png);
+    folder.Make("a.jpg", gif);
     folder.Make("a.jpeg", DetailedPhoto(200, 170));
     folder.Make("a.jfif", DetailedPhoto(200, 170));
     run = Convert(folder.Paths({"@a.jpg", "@a.jpeg", "@a.jfif"}));
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.err, folder.Path("@a.jpg is a PNG picture, not a JPEG\ntavirel-convert: the output \"@a.prc\" of "
+    EXPECT_EQ(run.err, folder.Path("@a.jpg is a GIF picture, not a JPEG\ntavirel-convert: the output \"@a.prc\" of "
                                    "\"@a.jfif\" is also the output \"@a.prc\" of \"@a.jpeg\": refusing to write it\n"));
     EXPECT_FALSE(fs::exists(folder.Path("@a.prc")));
 }

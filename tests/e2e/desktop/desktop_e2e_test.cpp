@@ -199,6 +199,43 @@ TEST_F(DesktopProgramTest, APhotoStoredOnItsSideIsShownAndSavedUpright) {
     EXPECT_NE(bytes, Converted("--pan 54 --no-rotate"));
 }
 
+// A phone's HEIC photo stands as the phone showed it (its 'irot' box turns it 90 degrees clockwise, so the window pans
+// down it) and a PNG's transparency lies on white: the window's Save writes what tavirel-convert.exe writes.
+TEST_F(DesktopProgramTest, HeicAndPngPhotosAreShownAndSavedAsTavirelConvertWritesThem) {
+    struct Case {
+        const char* fixture;
+        const char* name;
+        bool portrait;  // upright taller than wide: the vertical bar pans
+    };
+    for (const Case& c : {Case{"turned-6.heic", "Phone.HEIC", true}, Case{"rgba.png", "Screenshot.png", false}}) {
+        SCOPED_TRACE(c.name);
+        photo_ = photos_.File(c.name);
+        WriteBytes(photo_, ReadBytes(std::string(TAVIREL_GOLDEN_DIR) + "/" + c.fixture));
+        DesktopProgram program;
+        StartWithPhoto(program);
+        EXPECT_EQ(IsWindowEnabled(program.PageItem(ids::kVerticalPan)) != FALSE, c.portrait);
+        EXPECT_EQ(IsWindowEnabled(program.PageItem(ids::kHorizontalPan)) != FALSE, !c.portrait);
+
+        PostClick(program.Item(ids::kSave));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (HWND shown : OtherDialogs(program))
+                if (GetWindow(shown, GW_OWNER) == program.Main())
+                    dialog = shown;
+            return dialog != nullptr;
+        })) << "no Save dialog;"
+            << Shown(program);
+        const std::string saved = photos_.File(std::string(c.name) + ".prc");
+        ASSERT_TRUE(desktop_driver::SetText(FileNameBox(dialog), saved));
+        ASSERT_TRUE(PressOk(dialog));
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(saved); }));
+        ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
+        EXPECT_TRUE(OtherDialogs(program).empty()) << Shown(program);
+        EXPECT_EQ(ReadBytes(saved), Converted(""));
+        ASSERT_TRUE(program.Close());
+    }
+}
+
 // A second copy without a photo only brings the running window to the front and ends; the window keeps its photo.
 TEST_F(DesktopProgramTest, SecondCopyWithoutAPhotoLeavesTheFirstWindowAsItWas) {
     DesktopProgram first;

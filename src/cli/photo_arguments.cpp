@@ -148,7 +148,7 @@ bool NameComesBefore(const std::string& a, const std::string& b) {
 }
 
 bool IsPhotoFileName(const std::string& name) {
-    return IsJpegExtension(SplitPictureName(name).extension);
+    return IsPhotoExtension(SplitPictureName(name).extension);
 }
 
 PhotoList ExpandPhotoArguments(const std::vector<std::string>& arguments, bool expand_wildcards) {

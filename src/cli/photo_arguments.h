@@ -26,7 +26,7 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // table), then, for names that differ only in case, by code point as they are.
 bool NameComesBefore(const std::string& a, const std::string& b);
 
-// A photo's file name: an extension the programs open (IsJpegExtension, in any case).
+// A photo's file name: an extension the programs open (IsPhotoExtension: JPEG, PNG and HEIF, in any case).
 bool IsPhotoFileName(const std::string& name);
 
 // Expands the photo arguments: with expand_wildcards, a name with a wildcard in its last part becomes the files of

@@ -122,7 +122,8 @@ FittedLoad LoadHeif(platform::FileHandle file,
                     Rotation rotation,
                     std::int32_t& width,
                     std::int32_t& height,
-                    bool* warned) {
+                    bool* warned,
+                    handheld::Fit fit) {
     if (warned)
         *warned = false;
     InitialiseLibrary();
@@ -188,7 +189,7 @@ FittedLoad LoadHeif(platform::FileHandle file,
         ShowLibraryText("The HEIF file's picture cannot be read.");
         return FittedLoad::Unreadable;
     }
-    const FittedLoad created = photo::CreatePicture(target, width, height, size);
+    const FittedLoad created = photo::CreatePicture(target, width, height, size, fit);
     if (created != FittedLoad::Loaded)
         return created;
 

@@ -11,11 +11,11 @@
 
 // Decodes the primary image of the HEIF read from file (from its start) into target, which must be empty: the
 // whole picture for PictureSize::Full, its fitted colour picture for PictureSize::Fitted (byte for byte what
-// handheld::Resample makes of the full one). With Rotation::Upright the transformations the file declares
-// (rotation, mirroring, clean aperture) are applied as libheif applies them by default, so the photo stands as
-// the phone showed it; with Rotation::AsStored none is. Pixels come out 8 bits a channel, blue, green, red, spare
-// (255), libheif's own conversion to RGB; a picture with alpha is laid on white as a PNG's is. Colour profiles are
-// not applied.
+// handheld::Resample makes of the full one), made at handheld::FitSizeFor(fit). With Rotation::Upright the
+// transformations the file declares (rotation, mirroring, clean aperture) are applied as libheif applies them by
+// default, so the photo stands as the phone showed it; with Rotation::AsStored none is. Pixels come out 8 bits a
+// channel, blue, green, red, spare (255), libheif's own conversion to RGB; a picture with alpha is laid on white as a
+// PNG's is. Colour profiles are not applied.
 //
 // width and height receive the picture's size (after the transformations, unless AsStored) once it is decoded. A
 // primary image whose coded size (its 'ispe') is above kLargestJpegPixels is refused before anything is decoded,
@@ -28,4 +28,5 @@ FittedLoad LoadHeif(platform::FileHandle file,
                     Rotation rotation,
                     std::int32_t& width,
                     std::int32_t& height,
-                    bool* warned = nullptr);
+                    bool* warned = nullptr,
+                    handheld::Fit fit = handheld::Fit::Crop);

@@ -10,7 +10,8 @@ FittedLoad LoadHeif(platform::FileHandle,
                     Rotation,
                     std::int32_t&,
                     std::int32_t&,
-                    bool* warned) {
+                    bool* warned,
+                    handheld::Fit) {
     if (warned)
         *warned = false;
     platform::ShowErrorMessage(

@@ -44,13 +44,14 @@ FittedLoad LoadPhotoFitted(platform::FileHandle file,
                            std::int32_t& width,
                            std::int32_t& height,
                            bool* warned,
-                           Rotation rotation) {
+                           Rotation rotation,
+                           handheld::Fit fit) {
     switch (ProbePictureType(file)) {
         case PictureType::Png:
-            return LoadPng(file, colour, photo::PictureSize::Fitted, rotation, width, height, warned);
+            return LoadPng(file, colour, photo::PictureSize::Fitted, rotation, width, height, warned, fit);
         case PictureType::Heif:
-            return LoadHeif(file, colour, photo::PictureSize::Fitted, rotation, width, height, warned);
+            return LoadHeif(file, colour, photo::PictureSize::Fitted, rotation, width, height, warned, fit);
         default:
-            return LoadJpegFitted(file, colour, width, height, warned, rotation);
+            return LoadJpegFitted(file, colour, width, height, warned, rotation, fit);
     }
 }

@@ -21,11 +21,12 @@ bool IsTakenPictureType(PictureType type);
 // loaded. A PNG or HEIF file is decoded by LoadPng or LoadHeif with their messages; anything else is LoadJpeg's.
 bool LoadPhoto(platform::FileHandle file, CRasterImage& raster, bool* warned = nullptr);
 
-// LoadJpegFitted for every format taken: colour (which must be empty) is created at handheld::FitSize of the
-// upright photo and holds, byte for byte, what handheld::Resample makes of LoadPhoto's raster.
+// LoadJpegFitted for every format taken: colour (which must be empty) is created at handheld::FitSizeFor(fit) of
+// the upright photo and holds, byte for byte, what handheld::Resample makes of LoadPhoto's raster.
 FittedLoad LoadPhotoFitted(platform::FileHandle file,
                            CRasterImage& colour,
                            std::int32_t& width,
                            std::int32_t& height,
                            bool* warned = nullptr,
-                           Rotation rotation = Rotation::Upright);
+                           Rotation rotation = Rotation::Upright,
+                           handheld::Fit fit = handheld::Fit::Crop);

@@ -174,7 +174,8 @@ FittedLoad LoadPng(platform::FileHandle file,
                    Rotation rotation,
                    std::int32_t& width,
                    std::int32_t& height,
-                   bool* warned) {
+                   bool* warned,
+                   handheld::Fit fit) {
     if (warned)
         *warned = false;
     Reader reader{};
@@ -198,7 +199,7 @@ FittedLoad LoadPng(platform::FileHandle file,
     const bool swapped = exif::SwapsSides(orientation);
     width = static_cast<std::int32_t>(swapped ? stored_height : stored_width);
     height = static_cast<std::int32_t>(swapped ? stored_width : stored_height);
-    const FittedLoad created = photo::CreatePicture(target, width, height, size);
+    const FittedLoad created = photo::CreatePicture(target, width, height, size, fit);
     if (created != FittedLoad::Loaded)
         return created;
     if (!StartImage(reader)) {

@@ -10,12 +10,12 @@
 
 // Decodes the PNG read from file (from its current position) into target, which must be empty: the whole upright
 // picture for PictureSize::Full, its fitted colour picture for PictureSize::Fitted (byte for byte what
-// handheld::Resample makes of the full one). Every colour type and depth, interlaced or not, comes out as 8 bits
-// a channel, blue, green, red, spare (255): 16-bit samples become (v * 255 + 32767) / 65535, palette entries and
-// grey their colours, and a picture with alpha (an alpha channel or a tRNS chunk) is laid on white, each channel
-// (c * a + 255 * (255 - a) + 127) / 255. Gamma, chromaticities and colour profiles are not applied: the samples are
-// taken as the sRGB values almost every PNG holds. With Rotation::Upright the picture is turned by the Orientation
-// of an eXIf chunk before the image data, as a JPEG's by its Exif segment.
+// handheld::Resample makes of the full one), made at handheld::FitSizeFor(fit). Every colour type and depth, interlaced
+// or not, comes out as 8 bits a channel, blue, green, red, spare (255): 16-bit samples become (v * 255 + 32767) /
+// 65535, palette entries and grey their colours, and a picture with alpha (an alpha channel or a tRNS chunk) is laid on
+// white, each channel (c * a + 255 * (255 - a) + 127) / 255. Gamma, chromaticities and colour profiles are not applied:
+// the samples are taken as the sRGB values almost every PNG holds. With Rotation::Upright the picture is turned by the
+// Orientation of an eXIf chunk before the image data, as a JPEG's by its Exif segment.
 //
 // width and height receive the upright size once the header is read. A picture above kLargestJpegPixels is
 // refused from its header with the JPEG loads' message; that refusal, libpng's errors (a damaged or cut file) and
@@ -28,4 +28,5 @@ FittedLoad LoadPng(platform::FileHandle file,
                    Rotation rotation,
                    std::int32_t& width,
                    std::int32_t& height,
-                   bool* warned = nullptr);
+                   bool* warned = nullptr,
+                   handheld::Fit fit = handheld::Fit::Crop);

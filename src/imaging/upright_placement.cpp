@@ -33,7 +33,11 @@ std::string TooManyPixelsText(std::uint32_t width, std::uint32_t height) {
     return text;
 }
 
-FittedLoad CreatePicture(CRasterImage& target, std::int64_t width, std::int64_t height, PictureSize size) {
+FittedLoad CreatePicture(CRasterImage& target,
+                         std::int64_t width,
+                         std::int64_t height,
+                         PictureSize size,
+                         handheld::Fit fit) {
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
         return FittedLoad::Unreadable;
     if (size == PictureSize::Full) {
@@ -44,7 +48,7 @@ FittedLoad CreatePicture(CRasterImage& target, std::int64_t width, std::int64_t 
         return FittedLoad::Loaded;
     }
     const handheld::FittedSize fitted =
-        handheld::FitSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+        handheld::FitSizeFor(fit, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     if (fitted.width > kLargestSide || fitted.height > kLargestSide ||
         !target.Create(static_cast<std::int16_t>(fitted.width), static_cast<std::int16_t>(fitted.height), 32)) {
         target.Release();

@@ -10,6 +10,7 @@
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_loader.h"
 #include "imaging/raster_image.h"
+#include "imaging/whole_picture.h"
 
 namespace photo {
 
@@ -25,10 +26,14 @@ bool TooManyPixels(std::uint64_t width, std::uint64_t height);
 std::string TooManyPixelsText(std::uint32_t width, std::uint32_t height);
 
 // Creates target (which must be empty) for an upright picture of width x height: at that size for
-// PictureSize::Full, at handheld::FitSize of it for PictureSize::Fitted. Loaded when it was made; Unreadable for a
-// side above 32767 (as the JPEG loads refuse it) or when a full picture's memory cannot be had; CannotFit when a
+// PictureSize::Full, at handheld::FitSizeFor(fit) of it for PictureSize::Fitted. Loaded when it was made; Unreadable
+// for a side above 32767 (as the JPEG loads refuse it) or when a full picture's memory cannot be had; CannotFit when a
 // fitted side is above 32767 or its memory cannot be had.
-FittedLoad CreatePicture(CRasterImage& target, std::int64_t width, std::int64_t height, PictureSize size);
+FittedLoad CreatePicture(CRasterImage& target,
+                         std::int64_t width,
+                         std::int64_t height,
+                         PictureSize size,
+                         handheld::Fit fit = handheld::Fit::Crop);
 
 // Puts the pixels of a stored picture into a target made by CreatePicture, turned by an Exif orientation: each
 // target pixel gets the stored pixel that handheld::Resample would give it from the whole upright picture, so a

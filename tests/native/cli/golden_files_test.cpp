@@ -42,9 +42,10 @@ std::vector<GoldenCase> ReadCases() {
 TEST(GoldenFiles, TavirelConvertWritesTheCommittedBytes) {
     const std::vector<GoldenCase> cases = ReadCases();
     // Fourteen JPEGs (four of them with an Exif orientation), three PNGs (RGBA, 16-bit, interlaced palette) and two
-    // HEICs (turned, mirrored) in three settings each, five of the JPEGs in three more (the centred default and the
-    // whole photo), and one kept as stored; fewer means the list or its folder went missing.
-    ASSERT_GE(cases.size(), 73u) << "golden cases read from " << kGoldenDir;
+    // HEICs (turned, mirrored) in three settings each, five of the JPEGs, the turned HEIC and the RGBA PNG in three
+    // more (the centred default and the whole photo), and one kept as stored; fewer means the list or its folder
+    // went missing.
+    ASSERT_GE(cases.size(), 79u) << "golden cases read from " << kGoldenDir;
     testing_support::TempFolder folder;
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.prc);

@@ -59,6 +59,8 @@ int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data,
     const platform::ScopedMessagePresenter quiet([](const platform::Message&) { return platform::MessageAnswer::Ok; });
     Fill(photo, data, size);
 
+    // A third of the inputs are fitted whole (the long side 160), the others cropped as the desktop program does.
+    const handheld::Fit fit = size % 3 == 0 ? handheld::Fit::Whole : handheld::Fit::Crop;
     std::int32_t width = 0, height = 0, fitted_width = 0, fitted_height = 0;
     CRasterImage resampled;
     bool full_loaded = false;
@@ -66,15 +68,28 @@ int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data,
         CRasterImage full;
         platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
         full_loaded = file.IsOpen() && load(file.Get(), full, photo::PictureSize::Full, Rotation::Upright, width,
-                                            height, nullptr) == FittedLoad::Loaded;
+                                            height, nullptr, handheld::Fit::Crop) == FittedLoad::Loaded;
         if (full_loaded) {
             if (width != full.GetWidth() || height != full.GetHeight())
                 __builtin_trap();
-            const handheld::FittedSize fit = handheld::FitSize(full);
-            if (fit.width <= 32767 && fit.height <= 32767 &&
-                resampled.Create(static_cast<std::int16_t>(fit.width), static_cast<std::int16_t>(fit.height), 32))
+            const handheld::FittedSize fitted = handheld::FitSizeFor(fit, full.GetWidth(), full.GetHeight());
+            if (fitted.width <= 32767 && fitted.height <= 32767 &&
+                resampled.Create(static_cast<std::int16_t>(fitted.width), static_cast<std::int16_t>(fitted.height), 32))
                 handheld::Resample(full, resampled);
         }
+    }
+
+    if (fit == handheld::Fit::Whole) {
+        CRasterImage colour;
+        platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
+        const FittedLoad whole = file.IsOpen() ? load(file.Get(), colour, photo::PictureSize::Fitted, Rotation::Upright,
+                                                      fitted_width, fitted_height, nullptr, fit)
+                                               : FittedLoad::Unreadable;
+        if (whole != FittedLoad::CannotFit && (whole == FittedLoad::Loaded) != full_loaded)
+            __builtin_trap();
+        if (same_pixels && whole == FittedLoad::Loaded && resampled.IsValid() && !SamePixels(colour, resampled))
+            __builtin_trap();
+        return 0;
     }
 
     CHandheldPicture picture;
@@ -85,7 +100,7 @@ int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data,
     FittedLoad fitted = FittedLoad::Unreadable;
     const bool converted = file.IsOpen() && picture.SetColourPicture([&](CRasterImage& colour) {
         fitted = load(file.Get(), colour, photo::PictureSize::Fitted, Rotation::Upright, fitted_width, fitted_height,
-                      nullptr);
+                      nullptr, fit);
         if (same_pixels && fitted == FittedLoad::Loaded && resampled.IsValid() && !SamePixels(colour, resampled))
             __builtin_trap();
         return fitted == FittedLoad::Loaded;

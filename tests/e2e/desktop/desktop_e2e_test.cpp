@@ -231,7 +231,8 @@ TEST_F(DesktopProgramTest, HeicAndPngPhotosAreShownAndSavedAsTavirelConvertWrite
         ASSERT_TRUE(WaitUntil([&] { return FileExists(saved); }));
         ASSERT_TRUE(Settle(program.Item(ids::kFilePath)));
         EXPECT_TRUE(OtherDialogs(program).empty()) << Shown(program);
-        EXPECT_EQ(ReadBytes(saved), Converted(""));
+        // The window's unmoved window is the start of the long side.
+        EXPECT_EQ(ReadBytes(saved), Converted("--pan 0"));
         ASSERT_TRUE(program.Close());
     }
 }
@@ -585,7 +586,9 @@ TEST_F(ScriptNamesTest, TavirelConvertReadsAndWritesEveryFileByItsWideName) {
               "tavirel-convert: --title holds U+65E5 '\xE6\x97\xA5', which the handheld's character set "
               "(WINDOWS-1252) cannot hold\n");
 
-    // The Cyrillic folder stands for its photo, and so does a pattern in it, in either case.
+    // The Cyrillic folder stands for its photo, and so does a pattern in it, in either case. The preview written
+    // above is a PNG, a photo of its own, so it goes first.
+    fs::remove(fs::u8path(preview));
     const std::string photo_file = folder_ + "\\na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC";
     for (const std::string& argument : {folder_, folder_ + "\\NA*.JPG", folder_ + "\\*\xE6\x97\xA5?.jpg"}) {
         fs::remove(fs::u8path(photo_file + ".prc"));

@@ -26,6 +26,9 @@ PictureType ReadPictureType(platform::FileHandle file) {
 // The desktop program's own texts, so that both tools fail in the same words.
 constexpr const char* kWrongFileType = "The file type isn't right.  Please only open JPEG, PNG or HEIC files.";
 constexpr const char* kReadingError = "Reading JPEG error.  Please make sure that the file is Jpeg format.";
+// The same for a PNG or HEIF photo its library could not read.
+constexpr const char* kPhotoReadingError =
+    "Reading the photo failed.  Please make sure that the file is a whole PNG or HEIC photo.";
 
 // The photo, open for reading when it is a regular file; kNoFile with reason when it is not, or cannot be opened.
 platform::FileHandle OpenPhoto(const std::string& photo, std::string& reason) {
@@ -75,10 +78,12 @@ bool LoadPhoto(const std::string& photo,
             return load == FittedLoad::Loaded;
         });
         if (!converted) {
-            reason = load == FittedLoad::Unreadable
-                         ? kReadingError
-                         : "The picture cannot be fitted to the handheld's box (a fitted side above 32767, or no "
-                           "memory).";
+            if (load != FittedLoad::Unreadable)
+                reason =
+                    "The picture cannot be fitted to the handheld's box (a fitted side above 32767, or no "
+                    "memory).";
+            else
+                reason = type == PictureType::Png || type == PictureType::Heif ? kPhotoReadingError : kReadingError;
             return false;
         }
     }

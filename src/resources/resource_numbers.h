@@ -82,6 +82,7 @@
 #define IDS_CREDIT_LINE 27
 #define IDS_PATH_TOO_LONG 29
 #define IDS_CANNOT_FIT 30
+#define IDS_PHOTO_READING_ERROR 31
 #define IDS_MAIL_TEXT 28
 
 // The conduit library inside TavirelDesktop.exe and tavirel-convert.exe, as a resource of type "DLL".

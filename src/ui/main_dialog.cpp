@@ -401,11 +401,14 @@ void CMainDialog::LoadPicture(const std::string& path) {
             ShowBox(load.message + ".\n\n" + LoadResourceString(ids::kWrongFileType), errorCaption,
                     platform::MessageIcon::Error);
             return;
-        case PhotoLoad::Outcome::Unreadable:
-            ShowBox(load.message.empty() ? LoadResourceString(ids::kReadingError)
-                                         : LoadResourceString(ids::kReadingError) + "\n\n" + load.message,
-                    errorCaption, platform::MessageIcon::Error);
+        case PhotoLoad::Outcome::Unreadable: {
+            // The JPEG text for a JPEG; a PNG or HEIF photo the library could not read gets its own.
+            const bool other = load.type == PictureType::Png || load.type == PictureType::Heif;
+            const std::string text = LoadResourceString(other ? ids::kPhotoReadingError : ids::kReadingError);
+            ShowBox(load.message.empty() ? text : text + "\n\n" + load.message, errorCaption,
+                    platform::MessageIcon::Error);
             return;
+        }
         case PhotoLoad::Outcome::CannotFit:
             // A picture that decodes but cannot be fitted to the handheld's box (a side of the fit above 32767, or
             // no memory for it) would leave nothing to show or write.

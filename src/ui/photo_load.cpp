@@ -62,6 +62,7 @@ PhotoLoad LoadPhoto(const std::string& path, const std::string& display_name, CH
         return result;
     }
     const PictureType type = DetectPictureType(head.data(), got);
+    result.type = type;
     const bool jpeg = got >= 2 && head[0] == 0xFF && head[1] == 0xD8;
     if (!jpeg && type != PictureType::Png && type != PictureType::Heif) {
         result.outcome = PhotoLoad::Outcome::NotJpeg;

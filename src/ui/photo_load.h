@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imaging/handheld_picture.h"
+#include "imaging/picture_type.h"
 
 struct PhotoLoad {
     enum class Outcome {
@@ -19,7 +20,8 @@ struct PhotoLoad {
     // NotJpeg and Unreadable: what went wrong; Loaded: the library's warning, when it warned (a damaged or cut
     // file read as far as it goes), else empty.
     std::string message;
-    std::int32_t width = 0;  // the photo's size, upright, once its header was read
+    PictureType type = PictureType::Unknown;  // what the first bytes tell, once they were read
+    std::int32_t width = 0;                   // the photo's size, upright, once its header was read
     std::int32_t height = 0;
 };
 

@@ -85,6 +85,7 @@ inline constexpr unsigned kYearLine = IDS_YEAR_LINE;
 inline constexpr unsigned kCreditLine = IDS_CREDIT_LINE;
 inline constexpr unsigned kPathTooLong = IDS_PATH_TOO_LONG;
 inline constexpr unsigned kCannotFit = IDS_CANNOT_FIT;
+inline constexpr unsigned kPhotoReadingError = IDS_PHOTO_READING_ERROR;
 inline constexpr unsigned kMailText = IDS_MAIL_TEXT;
 
 }  // namespace ids

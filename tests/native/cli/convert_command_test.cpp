@@ -283,11 +283,13 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
     WriteBytes(not_jpeg, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0});
     const std::string wrong_type = AddPhoto("photo.gif");
     const std::string missing = folder_.File("missing.jpg");
+    const std::string cut_png = folder_.File("cut.png");
+    WriteBytes(cut_png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
     const std::string last = AddPhoto("Last.jpeg");
     const std::string out_dir = folder_.File("out");
     std::filesystem::create_directory(out_dir);
 
-    const RunResult run = Convert({"--pan", "0", "-d", out_dir, first, not_jpeg, wrong_type, missing, last});
+    const RunResult run = Convert({"--pan", "0", "-d", out_dir, first, not_jpeg, wrong_type, missing, cut_png, last});
     EXPECT_EQ(run.code, 1);
     const std::string reading_error = "Reading JPEG error.  Please make sure that the file is Jpeg format.\n";
     // A GIF under a JPEG name is told by its bytes, in one line; no decoder sees it.
@@ -298,6 +300,12 @@ TEST_F(ConvertCommand, BatchGoesOnPastABadPhoto) {
         << run.err;
     EXPECT_NE(run.err.find(missing + ": cannot open: "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(missing + ": " + reading_error), std::string::npos) << run.err;
+    // A PNG its library cannot read is not called a JPEG.
+    EXPECT_NE(
+        run.err.find(cut_png +
+                     ": Reading the photo failed.  Please make sure that the file is a whole PNG or HEIC photo.\n"),
+        std::string::npos)
+        << run.err;
 
     const std::string first_out = (std::filesystem::path(out_dir) / "first.prc").string();
     const std::string last_out = (std::filesystem::path(out_dir) / "Last.prc").string();

@@ -184,7 +184,7 @@ TEST_F(MainDialogTest, AFileThatIsNoJpegIsNamedByItsTypeInOneBox) {
 }
 
 // PNG and HEIF files are read as what their first bytes say, under any photo name; a damaged one gives one box
-// with the reading error and the library's reason, and the photo shown before stays.
+// with the photo reading error (not the JPEG one) and the library's reason, and the photo shown before stays.
 TEST_F(MainDialogTest, ADamagedPngOrHeifIsReadAsSuchAndRefusedInOneBox) {
     const std::string shown = WriteJpeg("shown.jpg", 300, 200);
     Load(shown);
@@ -197,7 +197,9 @@ TEST_F(MainDialogTest, ADamagedPngOrHeifIsReadAsSuchAndRefusedInOneBox) {
         Window().boxes.clear();
         DropFiles(Window().GetHwnd(), {WriteFile(name, bytes)});
         ASSERT_EQ(Window().boxes.size(), 1u);
-        const std::string reading = Text(ids::kReadingError) + "\n\n";
+        EXPECT_EQ(Text(ids::kPhotoReadingError),
+                  "Reading the photo failed.  Please make sure that the file is a whole PNG or HEIC photo.");
+        const std::string reading = Text(ids::kPhotoReadingError) + "\n\n";
         EXPECT_EQ(Window().boxes[0].text.rfind(reading, 0), 0u) << Window().boxes[0].text;
         EXPECT_GT(Window().boxes[0].text.size(), reading.size()) << "no reason from the library";
         EXPECT_EQ(ItemText(ids::kFilePath), shown);

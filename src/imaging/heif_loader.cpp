@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/heif_boxes.h"
 #include "platform/message_presenter.h"
 
 namespace {
@@ -105,6 +106,34 @@ void ConvertRow(const std::uint8_t* in, bool alpha, std::int32_t count, std::uin
     }
 }
 
+// The file's own boxes measured before libheif sees them: what decoding the primary image would make, tiles and
+// repeated tiles included, is held to the bound of every photo. False (with the refusal shown) when it is refused.
+bool WithinBounds(FileReader& reader) {
+    const heif::Measure measure = heif::MeasureHeifDecode(
+        [&reader](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+            return offset <= static_cast<std::uint64_t>(reader.size) &&
+                   Seek(static_cast<std::int64_t>(offset), &reader) == 0 && Read(out, count, &reader) == 0;
+        },
+        static_cast<std::uint64_t>(reader.size));
+    switch (measure.verdict) {
+        case heif::Verdict::Within:
+            return true;
+        case heif::Verdict::TooManyPixels:
+            ShowLibraryText(photo::TooManyPixelsText(measure.width, measure.height));
+            return false;
+        case heif::Verdict::TileWithoutSize:
+            ShowLibraryText("The HEIF file's picture has no size.");
+            return false;
+        case heif::Verdict::TooLarge:
+            ShowLibraryText("The HEIF file's item list is too large to read.");
+            return false;
+        case heif::Verdict::Damaged:
+            break;
+    }
+    ShowLibraryText("The HEIF file is damaged: its boxes do not fit in one another.");
+    return false;
+}
+
 // libheif's decoders are registered once a process; they stay until it ends.
 void InitialiseLibrary() {
     static const bool initialised = [] {
@@ -132,6 +161,10 @@ FittedLoad LoadHeif(platform::FileHandle file,
     if (!platform::GetFileSize(file, file_size) || file_size >= 0xFFFFFFFFu || !platform::SeekFile(file, 0))
         return FittedLoad::Unreadable;
     FileReader reader{file, 0, static_cast<std::int64_t>(file_size)};
+    if (!WithinBounds(reader))
+        return FittedLoad::Unreadable;
+    if (Seek(0, &reader) != 0)
+        return FittedLoad::Unreadable;
 
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)

@@ -18,8 +18,9 @@
 // PNG's is. Colour profiles are not applied.
 //
 // width and height receive the picture's size (after the transformations, unless AsStored) once it is decoded. A
-// primary image whose coded size (its 'ispe') is above kLargestJpegPixels is refused before anything is decoded,
-// with the JPEG loads' message; a file without a primary image is refused with "The HEIF file has no primary
+// primary image whose coded size (its 'ispe') is above kLargestJpegPixels, or whose tiles together are (see
+// heif::MeasureHeifDecode), is refused before anything is decoded, with the JPEG loads' message; so is a file whose
+// boxes do not fit in one another; a file without a primary image is refused with "The HEIF file has no primary
 // image."; those refusals and libheif's errors are shown through the message presenter with the caption "HEIF
 // Library Error". Nothing libheif made outlives the call. warned, when given, is false: libheif has no warnings.
 FittedLoad LoadHeif(platform::FileHandle file,

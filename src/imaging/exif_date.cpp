@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/tiff_reader.h"
+
 namespace exif {
 namespace {
 
@@ -19,30 +21,8 @@ constexpr std::uint16_t kAsciiType = 2;
 constexpr std::uint16_t kLongType = 4;
 constexpr std::size_t kDateLength = 19;  // "YYYY:MM:DD HH:MM:SS", then a zero byte that must be there too
 
-struct Tiff {
-    const std::uint8_t* data;
-    std::size_t size;
-    bool big_endian;
-
-    bool Read16(std::size_t offset, std::uint16_t& value) const {
-        if (offset > size || size - offset < 2)
-            return false;
-        const std::uint8_t* p = data + offset;
-        value = static_cast<std::uint16_t>(big_endian ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
-        return true;
-    }
-    bool Read32(std::size_t offset, std::uint32_t& value) const {
-        std::uint16_t first = 0;
-        std::uint16_t second = 0;
-        if (!Read16(offset, first) || !Read16(offset + 2, second))
-            return false;
-        value = big_endian ? std::uint32_t{first} << 16 | second : std::uint32_t{second} << 16 | first;
-        return true;
-    }
-};
-
 // The entry of tag in the IFD at offset: its type, count and value field's offset. False when it is not there.
-bool FindEntry(const Tiff& tiff,
+bool FindEntry(const TiffReader& tiff,
                std::uint32_t ifd,
                std::uint16_t tag,
                std::uint16_t& type,
@@ -65,15 +45,15 @@ bool FindEntry(const Tiff& tiff,
 }
 
 // The date of tag in the IFD at offset, as "YYYY-MM-DD_HH.MM.SS"; empty when it is missing or malformed.
-std::string DateOf(const Tiff& tiff, std::uint32_t ifd, std::uint16_t tag) {
+std::string DateOf(const TiffReader& tiff, std::uint32_t ifd, std::uint16_t tag) {
     std::uint16_t type = 0;
     std::uint32_t count = 0;
     std::size_t value = 0;
     std::uint32_t offset = 0;
     if (!FindEntry(tiff, ifd, tag, type, count, value) || type != kAsciiType || count < kDateLength ||
-        !tiff.Read32(value, offset) || offset > tiff.size || tiff.size - offset < kDateLength + 1)
+        !tiff.Read32(value, offset) || offset > tiff.Size() || tiff.Size() - offset < kDateLength + 1)
         return {};
-    std::string text(reinterpret_cast<const char*>(tiff.data + offset), kDateLength);
+    std::string text(reinterpret_cast<const char*>(tiff.Data() + offset), kDateLength);
     for (std::size_t i = 0; i < kDateLength; ++i) {
         const char expected = i == 4 || i == 7 ? ':' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
         if (expected == '0' ? text[i] < '0' || text[i] > '9' : text[i] != expected)
@@ -94,7 +74,7 @@ std::string ReadDateTaken(const std::uint8_t* payload, std::size_t length) {
     const std::uint8_t* data = payload + sizeof kExifHeader;
     if (!(data[0] == data[1] && (data[0] == 'M' || data[0] == 'I')))
         return {};
-    const Tiff tiff{data, length - sizeof kExifHeader, data[0] == 'M'};
+    const TiffReader tiff(data, length - sizeof kExifHeader, data[0] == 'M');
     std::uint32_t ifd0 = 0;
     if (!tiff.Read32(4, ifd0))
         return {};

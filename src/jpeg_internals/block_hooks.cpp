@@ -36,6 +36,33 @@ bool HooksBuiltIn() {
 
 #if TAVIREL_JPEG_INTERNALS_MIRRORED
 
+// Leaves the library's decoder and data source where position stands after huffman_decode read from them. Where
+// the library's bit buffer is narrower than huffman_decode's (32 bits, on 32-bit systems), the whole bytes it
+// cannot hold, the last ones read, go back to the data source: each was one byte there, or two where a stuffed
+// zero followed a 0xFF (huffman_decode takes both at once and never a marker, so a 0 after a 0xFF it read is
+// always the stuffed one).
+void HandBackBits(huffman_decode::Position position, j_decompress_ptr cinfo, BitReaderState& bitstate) {
+    jpeg_source_mgr& source = *cinfo->src;
+    constexpr int kLibraryBits = 8 * static_cast<int>(sizeof(BitBuffer));
+    const JOCTET* const first_read = source.next_input_byte;
+    while (position.bits > kLibraryBits) {
+        const bool stuffed = position.next - first_read >= 2 && position.next[-1] == 0 && position.next[-2] == 0xFF;
+        const std::size_t bytes = stuffed ? 2 : 1;
+        position.next -= bytes;
+        position.bytes_left += bytes;
+        position.bits -= 8;
+        position.buffer >>= 8;
+    }
+    source.next_input_byte = position.next;
+    source.bytes_in_buffer = position.bytes_left;
+    bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
+    bitstate.bits_left = position.bits;
+    // The warning the library's slow path gives for each bad code (jpeg_huff_decode), so that the warnings, and
+    // --strict, are those of the library's own decoding.
+    for (unsigned i = 0; i < position.bad_codes; ++i)
+        WARNMS(cinfo, JWRN_HUFF_BAD_CODE);
+}
+
 using sampled_decode::SampledAxis;
 using sampled_decode::Sampling;
 namespace {
@@ -99,33 +126,11 @@ bool IsFreshHuffmanDecoder(j_decompress_ptr cinfo) {
     return true;
 }
 
-// Leaves the library's decoder and data source where position stands after huffman_decode read from them. Where
-// the library's bit buffer is narrower than huffman_decode's (32 bits, on 32-bit systems), the whole bytes it
-// cannot hold, the last ones read, go back to the data source: each was one byte there, or two where a stuffed
-// zero followed a 0xFF (huffman_decode takes both at once and never a marker, so a 0 after a 0xFF it read is
-// always the stuffed one).
+// Leaves the sequential decoder where position stands after huffman_decode read from it (HandBackBits).
 void HandBack(huffman_decode::Position position, j_decompress_ptr cinfo) {
     auto& entropy = *HuffmanDecoderOf(cinfo);
-    jpeg_source_mgr& source = *cinfo->src;
-    constexpr int kLibraryBits = 8 * static_cast<int>(sizeof(BitBuffer));
-    const JOCTET* const first_read = source.next_input_byte;
-    while (position.bits > kLibraryBits) {
-        const bool stuffed = position.next - first_read >= 2 && position.next[-1] == 0 && position.next[-2] == 0xFF;
-        const std::size_t bytes = stuffed ? 2 : 1;
-        position.next -= bytes;
-        position.bytes_left += bytes;
-        position.bits -= 8;
-        position.buffer >>= 8;
-    }
-    source.next_input_byte = position.next;
-    source.bytes_in_buffer = position.bytes_left;
-    entropy.bitstate.get_buffer = static_cast<BitBuffer>(position.buffer);
-    entropy.bitstate.bits_left = position.bits;
     std::memcpy(entropy.last_dc_val, position.last_dc, sizeof entropy.last_dc_val);
-    // The warning the library's slow path gives for each bad code (jpeg_huff_decode), so that the warnings, and
-    // --strict, are those of the library's own decoding.
-    for (unsigned i = 0; i < position.bad_codes; ++i)
-        WARNMS(cinfo, JWRN_HUFF_BAD_CODE);
+    HandBackBits(position, cinfo, entropy.bitstate);
 }
 
 // Where the reading stands in cinfo's decoder and data source, for huffman_decode.
@@ -433,6 +438,11 @@ bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo) {
     return state.huffman_layout != nullptr;
 }
 
+bool DecodedAcScansWithProgressiveDecode(j_decompress_ptr cinfo) {
+    const State* const state = cinfo->client_data ? StateOf(cinfo) : nullptr;
+    return state && state->progressive_decode_used;
+}
+
 namespace {
 
 // The state of the hooks with the maps of the blocks the sampling needs, in cinfo's image pool and client_data;
@@ -555,6 +565,10 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr, const sampled_decode::Sampli
 }
 
 bool DecodesWithHuffmanDecode(j_decompress_ptr) {
+    return false;
+}
+
+bool DecodedAcScansWithProgressiveDecode(j_decompress_ptr) {
     return false;
 }
 

@@ -57,6 +57,8 @@ struct State {
     huffman_decode::McuLayout* huffman_layout;
     // A file of several scans read by ReadAllScans: the coefficients it keeps; null where the library keeps them.
     KeptCoefficients* kept;
+    // Of those scans, progressive_decode decoded the blocks of at least one AC scan.
+    bool progressive_decode_used;
 };
 
 inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {
@@ -111,6 +113,10 @@ inline void StartImcuRow(j_decompress_ptr cinfo) {
     coef.MCU_ctr = 0;
     coef.MCU_vert_offset = 0;
 }
+
+// Leaves the library's bit buffer (bitstate, of whichever Huffman decoder) and data source where position stands
+// after huffman_decode's reader read from them, and gives the library's warning for each bad code it counted.
+void HandBackBits(huffman_decode::Position position, j_decompress_ptr cinfo, BitReaderState& bitstate);
 
 // Where it saves much of the library's coefficient buffer, has a file of several scans, before its first MCU,
 // read with only the blocks state's maps need kept whole (state.kept), and says whether it did.

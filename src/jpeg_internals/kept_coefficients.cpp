@@ -20,6 +20,8 @@
 #endif
 
 #include "imaging/coefficient_memory.h"
+#include "imaging/huffman_decode.h"
+#include "imaging/progressive_decode.h"
 #include "jpeg_internals/hook_state.h"
 #include "jpeg_internals/large_pages.h"
 
@@ -49,8 +51,17 @@ struct KeptComponent {
     }
 };
 
+// The progressive AC scan being read, where progressive_decode decodes its blocks in place of the library.
+struct OwnAcScan {
+    int scan;     // the input_scan_number it was set up for, 0 before the first
+    bool usable;  // progressive_decode takes this scan's blocks
+    huffman_decode::Table table;
+    progressive_decode::Band band;
+};
+
 struct KeptCoefficients {
     KeptComponent component[MAX_COMPONENTS];
+    OwnAcScan own;
     JBLOCKROW scratch;                                  // D_MAX_BLOCKS_IN_MCU blocks, zero between MCUs
     JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];                 // the blocks the entropy decoder is given
     int (*library_input)(j_decompress_ptr);             // the controller's own consume_data
@@ -166,6 +177,86 @@ class AlternateScratch {
     int turn_ = 0;
 };
 
+// The scan's OwnAcScan, set up as its first iMCU row is read: null where the library decodes its blocks (a DC
+// scan, arithmetic coding, a table progressive_decode does not take).
+const OwnAcScan* OwnScan(j_decompress_ptr cinfo, KeptCoefficients& kept) {
+    OwnAcScan& own = kept.own;
+    if (own.scan != cinfo->input_scan_number) {
+        own.scan = cinfo->input_scan_number;
+        own.usable = false;
+        if (cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan == 1 && cinfo->Ss > 0 &&
+            cinfo->Ss <= cinfo->Se && cinfo->Se < DCTSIZE2) {
+            const JHUFF_TBL* const library_table = cinfo->ac_huff_tbl_ptrs[cinfo->cur_comp_info[0]->ac_tbl_no];
+            own.usable = library_table && huffman_decode::Build(*library_table, false, own.table);
+            own.band = progressive_decode::MakeBand(cinfo->Ss, cinfo->Se, cinfo->Al, cinfo->Ah != 0);
+        }
+    }
+    if (own.usable)
+        StateOf(cinfo)->progressive_decode_used = true;
+    return own.usable ? &own : nullptr;
+}
+
+// The reading position progressive_decode carries from block to block within one ConsumeKept: taken from the
+// library's progressive decoder and data source before its first block, and handed back before the library's
+// decode_mcu takes a block and before the call returns. Trivially destructible, as library errors longjmp past it.
+class LiveProgressivePosition {
+  public:
+    explicit LiveProgressivePosition(j_decompress_ptr cinfo) : cinfo_(cinfo) {}
+    progressive_decode::Position& Take() {
+        if (!live_) {
+            const ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo_);
+            const jpeg_source_mgr& source = *cinfo_->src;
+            position_.bits = {source.next_input_byte,
+                              source.bytes_in_buffer,
+                              entropy.bitstate.get_buffer,
+                              entropy.bitstate.bits_left,
+                              {}};
+            position_.eob_run = entropy.EOBRUN;
+            live_ = true;
+        }
+        return position_;
+    }
+    void HandBack() {
+        if (!live_)
+            return;
+        ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo_);
+        entropy.EOBRUN = position_.eob_run;
+        HandBackBits(position_.bits, cinfo_, entropy.bitstate);
+        live_ = false;
+    }
+
+  private:
+    j_decompress_ptr cinfo_;
+    progressive_decode::Position position_{};
+    bool live_ = false;
+};
+
+// For ConsumeKeptOfOneComponent: the blocks of row from column on that progressive_decode decodes, up to the
+// next restart marker, and the column of the first block it left to the library (column itself where the
+// library must take the next block: a restart marker is due, the data ran out or reached a marker, or the
+// source's buffer is nearly read).
+JDIMENSION DecodeOwnBlocks(j_decompress_ptr cinfo,
+                           const OwnAcScan& own,
+                           const progressive_decode::BlockRow& row,
+                           JDIMENSION column,
+                           LiveProgressivePosition& live) {
+    ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo);
+    if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
+        return column;
+    JDIMENSION end = cinfo->MCUs_per_row;
+    if (cinfo->restart_interval != 0) {
+        if (entropy.restarts_to_go == 0)
+            return column;
+        if (end - column > entropy.restarts_to_go)
+            end = column + entropy.restarts_to_go;
+    }
+    MasterOf(cinfo)->last_good_iMCU_row = cinfo->input_iMCU_row;
+    const JDIMENSION reached = progressive_decode::DecodeBlocks(own.table, own.band, live.Take(), row, column, end);
+    if (cinfo->restart_interval != 0)
+        entropy.restarts_to_go -= reached - column;
+    return reached;
+}
+
 // ConsumeKept for a scan of one component, whose MCU is one block.
 bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
     auto& coef = *CoefficientsOf(cinfo);
@@ -174,6 +265,8 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
     const jpeg_component_info& info = *cinfo->cur_comp_info[0];
     KeptComponent& component = kept.component[info.component_index];
     AlternateScratch scratch(component, KindOfScan(cinfo), kept.scratch);
+    const OwnAcScan* const own = OwnScan(cinfo, kept);
+    LiveProgressivePosition live(cinfo);
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
     const auto decode_mcu = entropy.decode_mcu;
     for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
@@ -183,7 +276,14 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         JBLOCKROW const kept_row =
             row_slot >= 0 ? component.kept + static_cast<std::size_t>(row_slot) * component.kept_columns : nullptr;
         const std::size_t first_index = component.Index(row, 0);
+        const progressive_decode::BlockRow own_row{kept_row, component.column_slot, component.nonzero + first_index};
         for (JDIMENSION column = coef.MCU_ctr; column < cinfo->MCUs_per_row; ++column) {
+            if (own) {
+                column = DecodeOwnBlocks(cinfo, *own, own_row, column, live);
+                if (column == cinfo->MCUs_per_row)
+                    break;
+                live.HandBack();
+            }
             const std::int32_t column_slot = component.column_slot[column];
             JBLOCKROW block =
                 kept_row && column_slot >= 0 ? kept_row + column_slot : scratch.Take(first_index + column);
@@ -198,6 +298,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         }
         coef.MCU_ctr = 0;
     }
+    live.HandBack();
     scratch.KeepAll();
     return true;
 }
@@ -361,6 +462,7 @@ KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state
     auto* const common = CommonOf(cinfo);
     auto* kept =
         static_cast<KeptCoefficients*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(KeptCoefficients)));
+    kept->own.scan = 0;
     std::uint64_t library_bytes = 0;
     std::uint64_t kept_bytes = 0;
     JDIMENSION kept_rows[MAX_COMPONENTS];
@@ -384,19 +486,24 @@ KeptCoefficients* NewKeptCoefficients(j_decompress_ptr cinfo, const State& state
         kept_bytes += std::uint64_t{component.kept_columns} * kept_rows[ci] * sizeof(JBLOCK) +
                       blocks * (sizeof(std::uint64_t) + sizeof(JCOEF));
     }
-    // Every unneeded block costs a round trip through a scratch block in every scan. With many blocks needed (a
-    // 4:2:0 photo's chroma blocks all are) that outweighs the smaller buffer's saving once the library's pages are
-    // warm, as from the second photo of a process on: alone, only where the buffer at least halves. One of many
-    // processes at once, where fresh pages and memory traffic cost more, where it saves a quarter; and so on
-    // Windows, whose heap gives a block this large back to the system when it is freed, so that every photo's
-    // buffer is fresh pages.
+    // Where the library decodes the blocks, every unneeded one costs a round trip through a scratch block in every
+    // scan. With many blocks needed (a 4:2:0 photo's chroma blocks all are) that outweighs the smaller buffer's
+    // saving once the library's pages are warm, as from the second photo of a process on: alone, only where the
+    // buffer at least halves. One of many processes at once, where fresh pages and memory traffic cost more,
+    // where it saves a quarter; and so on Windows, whose heap gives a block this large back to the system when it
+    // is freed, so that every photo's buffer is fresh pages. Where progressive_decode decodes the AC scans (a
+    // progressive Huffman-coded file), their unneeded blocks cost less than the library's own decoding of them:
+    // wherever keeping saves anything.
 #if defined(_WIN32)
     constexpr bool kFreshPagesEachTime = true;
 #else
     constexpr bool kFreshPagesEachTime = false;
 #endif
-    const std::uint64_t most_kept =
-        kFreshPagesEachTime || coefficient_memory::IsOneOfMany() ? library_bytes / 4 * 3 : library_bytes / 2;
+    std::uint64_t most_kept = library_bytes / 2;
+    if (cinfo->progressive_mode && !cinfo->arith_code)
+        most_kept = library_bytes;
+    else if (kFreshPagesEachTime || coefficient_memory::IsOneOfMany())
+        most_kept = library_bytes / 4 * 3;
     constexpr std::uint64_t kMostBesideOn32Bits = std::uint64_t{512} << 20;
     if (kept_bytes > most_kept || (sizeof(void*) < 8 && library_bytes + kept_bytes > kMostBesideOn32Bits))
         return nullptr;

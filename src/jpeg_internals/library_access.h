@@ -32,6 +32,12 @@ inline HuffmanDecoder* HuffmanDecoderOf(j_decompress_ptr cinfo) {
     return reinterpret_cast<HuffmanDecoder*>(cinfo->entropy);
 }
 
+// cinfo->entropy as the progressive Huffman decoder: only for a decoder known to be one (progressive, not
+// arithmetic coded).
+inline ProgressiveHuffmanDecoder* ProgressiveDecoderOf(j_decompress_ptr cinfo) {
+    return reinterpret_cast<ProgressiveHuffmanDecoder*>(cinfo->entropy);
+}
+
 // cinfo->inputctl: the input controller.
 inline InputController* InputOf(j_decompress_ptr cinfo) {
     return reinterpret_cast<InputController*>(cinfo->inputctl);

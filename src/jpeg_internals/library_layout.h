@@ -1,6 +1,6 @@
 // The one guard around the JPEG library's insides, and the mirrors of the internal structs the streaming load's
-// hooks reach (from libjpeg-turbo 2.1's jpegint.h, jdcoefct.h and jdhuff.c), with no definition at all where the
-// guard is closed. docs/streaming-load.md says what each is used for and how to bring up another library series.
+// hooks reach (from libjpeg-turbo 2.1's jpegint.h, jdcoefct.h, jdhuff.c and jdphuff.c), with no definition at all where
+// the guard is closed. docs/streaming-load.md says what each is used for and how to bring up another library series.
 //
 // The guard opens only where both hold:
 //   - the build links the library into the program (TAVIREL_JPEG_HOOKS, which CMakeLists.txt defines only then),
@@ -92,6 +92,17 @@ struct BitReaderState {  // bitread_perm_state of jdhuff.h, padded as a struct o
 struct HuffmanDecoder {
     EntropyDecoder pub;
     BitReaderState bitstate;
+    int last_dc_val[MAX_COMPS_IN_SCAN];
+    unsigned int restarts_to_go;
+};
+
+// The first fields of the progressive Huffman decoder (phuff_entropy_decoder of jdphuff.c): the bit buffer, the
+// end-of-band run and DC predictions at the start of the next MCU, and the MCUs left before the next restart
+// marker.
+struct ProgressiveHuffmanDecoder {
+    EntropyDecoder pub;
+    BitReaderState bitstate;
+    unsigned int EOBRUN;
     int last_dc_val[MAX_COMPS_IN_SCAN];
     unsigned int restarts_to_go;
 };

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
                                  bool skip,
                                  jpeg_internals::BlockSkipping& skipping,
                                  int sampled_side = 1,
-                                 bool* huffman_decode = nullptr) {
+                                 bool* huffman_decode = nullptr,
+                                 bool* progressive_decode = nullptr) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     ReadHeader(cinfo, errors, file);
@@ -54,6 +55,8 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     skipping = skip ? jpeg_internals::SkipUnsampledBlocks(&cinfo, sampling) : jpeg_internals::BlockSkipping::None;
     if (huffman_decode)
         *huffman_decode = jpeg_internals::DecodesWithHuffmanDecode(&cinfo);
+    if (progressive_decode)
+        *progressive_decode = jpeg_internals::DecodedAcScansWithProgressiveDecode(&cinfo);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
@@ -105,16 +108,18 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         bool cut;  // after its first scans
         jpeg_internals::BlockSkipping expected;
         bool huffman_decode;
+        bool progressive_decode;
     };
     // A single scan is decoded by huffman_decode, past its unneeded blocks; of a file of several scans only the
-    // needed blocks are kept. When its scans stop before all its coefficients are known, the library's block
-    // smoothing reads the blocks around each, which get back into its buffer, and only their inverse DCT is left
-    // out.
+    // needed blocks are kept, the AC scans decoded by progressive_decode. When its scans stop before all its
+    // coefficients are known, the library's block smoothing reads the blocks around each, which get back into its
+    // buffer, and only their inverse DCT is left out.
     const Case cases[] = {
-        {"baseline", false, 0, false, jpeg_internals::BlockSkipping::Decode, true},
-        {"baseline with restart markers", false, 3, false, jpeg_internals::BlockSkipping::Decode, true},
-        {"progressive", true, 0, false, jpeg_internals::BlockSkipping::KeptBlocks, false},
-        {"progressive, cut", true, 0, true, jpeg_internals::BlockSkipping::InverseDct, false},
+        {"baseline", false, 0, false, jpeg_internals::BlockSkipping::Decode, true, false},
+        {"baseline with restart markers", false, 3, false, jpeg_internals::BlockSkipping::Decode, true, false},
+        {"progressive", true, 0, false, jpeg_internals::BlockSkipping::KeptBlocks, false, true},
+        {"progressive with restart markers", true, 3, false, jpeg_internals::BlockSkipping::KeptBlocks, false, true},
+        {"progressive, cut", true, 0, true, jpeg_internals::BlockSkipping::InverseDct, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,10 +135,13 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         jpeg_internals::BlockSkipping skipping = jpeg_internals::BlockSkipping::None;
         const std::vector<std::uint8_t> whole = Decode(file, kSide, false, skipping);
         bool huffman_decode = false;
-        const std::vector<std::uint8_t> sampled = Decode(file, kSide, true, skipping, 1, &huffman_decode);
+        bool progressive_decode = false;
+        const std::vector<std::uint8_t> sampled =
+            Decode(file, kSide, true, skipping, 1, &huffman_decode, &progressive_decode);
         ASSERT_EQ(skipping, c.expected)
             << "SkipUnsampledBlocks took this library's decoder otherwise: the streaming load does more blocks";
         EXPECT_EQ(huffman_decode, c.huffman_decode);
+        EXPECT_EQ(progressive_decode, c.progressive_decode);
 
         // The sampled pixel's block is the library's own; the last block, which no sample needs, was never
         // transformed and comes out flat grey, where the whole decode has the pattern.

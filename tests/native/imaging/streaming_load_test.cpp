@@ -168,6 +168,7 @@ TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) 
         {"progressive 4:4:4, most blocks not kept", 3203, 2409, 3, 1, 1, true, 0},
         {"grey", 1201, 2907, 1, 1, 1, false, 0},
         {"progressive grey", 1201, 2907, 1, 1, 1, true, 0},
+        {"progressive 4:2:0 with restart markers", 2803, 2609, 3, 2, 2, true, 2},
         {"restart markers", 1777, 2777, 3, 2, 2, false, 3},
         {"restart markers inside rows of MCUs", 2777, 1777, 3, 1, 1, false, 0, 37},
         {"1:2, taller chroma", 1603, 2601, 3, 1, 2, false, 0},
@@ -246,7 +247,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfAFileCutOrDamagedInItsImageData) {
     // leaves in the blocks no sampled pixel needs steers how the later scans are read.
     for (const Layout& layout : {Layout{"4:4:4", 3203, 3209, 3, 1, 1, false, 0},
                                  Layout{"4:4:4 with restart markers", 3203, 3209, 3, 1, 1, false, 2},
-                                 Layout{"progressive 4:2:0", 3203, 3209, 3, 2, 2, true, 0}}) {
+                                 Layout{"progressive 4:2:0", 3203, 3209, 3, 2, 2, true, 0},
+                                 Layout{"progressive 4:4:4 with restart markers", 3203, 3209, 3, 1, 1, true, 1}}) {
         SCOPED_TRACE(layout.name);
         std::vector<std::uint8_t> bytes = Encode(layout);
         for (std::size_t tenth = 2; tenth <= 9; ++tenth) {
@@ -318,6 +320,8 @@ TEST(StreamingLoad, TakesRefusesAndWarnsAsTheDesktopLoadDoesOnDamagedPhotos) {
         {"4:4:4 with restart markers", 1200, 900, 3, 1, 1, false, 2},
         {"4:2:0", 1200, 900, 3, 2, 2, false, 0},
         {"progressive 4:4:4", 1200, 900, 3, 1, 1, true, 0},
+        {"progressive grey, most blocks not kept", 3203, 2409, 1, 1, 1, true, 0},
+        {"progressive grey with restart markers, most blocks not kept", 3203, 2409, 1, 1, 1, true, 2},
     };
     struct Damage {
         const char* name;

@@ -94,6 +94,14 @@ TEST(LibraryLayout, HuffmanDecoder) {
     EXPECT_SAME_FIELD(huff_entropy_decoder, restarts_to_go, mirror::HuffmanDecoder, restarts_to_go);
 }
 
+TEST(LibraryLayout, ProgressiveHuffmanDecoder) {
+    EXPECT_SAME_FIELD(phuff_entropy_decoder, pub, mirror::ProgressiveHuffmanDecoder, pub);
+    EXPECT_SAME_FIELD(phuff_entropy_decoder, bitstate, mirror::ProgressiveHuffmanDecoder, bitstate);
+    EXPECT_SAME_FIELD(phuff_entropy_decoder, saved.EOBRUN, mirror::ProgressiveHuffmanDecoder, EOBRUN);
+    EXPECT_SAME_FIELD(phuff_entropy_decoder, saved.last_dc_val, mirror::ProgressiveHuffmanDecoder, last_dc_val);
+    EXPECT_SAME_FIELD(phuff_entropy_decoder, restarts_to_go, mirror::ProgressiveHuffmanDecoder, restarts_to_go);
+}
+
 TEST(LibraryLayout, InputController) {
     EXPECT_EQ(sizeof(jpeg_input_controller), sizeof(mirror::InputController));
     EXPECT_SAME_FIELD(jpeg_input_controller, consume_input, mirror::InputController, consume_input);

@@ -73,7 +73,8 @@ bool CImagePage::OnInitDialog() {
 // 6 x 12 instead of 6 x 13, and the frame is 162 x 149) the window would run into the pan bar below; there the
 // frame grows until the whole window shows inside its line, and the pan bars and the rest of the page move with it.
 // At a higher DPI the window is drawn scale times as large (PreviewScale) and the same rule holds for its size; a
-// frame larger than the window closes around it.
+// frame larger than the window closes around it, and the etched line around the frame and the pan bars close in
+// with it, so that nothing stands loose around the picture.
 void CImagePage::FitPreviewFrame(UINT dpi) {
     scale_ = PreviewScale(dpi);
     HWND frame = GetItem(ids::kPreviewFrame);
@@ -88,15 +89,15 @@ void CImagePage::FitPreviewFrame(UINT dpi) {
     growth_.cy = height < fits ? whole - height : 0;
     GrowAround(GetHwnd(), frame, growth_);
     // Where the scale leaves the frame wider or taller than the window (at 150 % its 1.5 times the size holds a
-    // window drawn once), the frame closes around the window, centred where it was.
+    // window drawn once), the frame closes around the window, centred where it was, and takes the etched line
+    // that encloses it and the pan bars beside and below it along.
     GetWindowRect(frame, &rect);
     MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&rect), 2);
     const LONG left = rect.right - rect.left > whole ? rect.left + (rect.right - rect.left - whole) / 2 : rect.left;
     const LONG top = rect.bottom - rect.top > whole ? rect.top + (rect.bottom - rect.top - whole) / 2 : rect.top;
     const LONG right = rect.right - rect.left > whole ? left + whole : rect.right;
     const LONG bottom = rect.bottom - rect.top > whole ? top + whole : rect.bottom;
-    if (left != rect.left || top != rect.top || right != rect.right || bottom != rect.bottom)
-        SetWindowPos(frame, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    CloseAround(GetHwnd(), frame, RECT{left, top, right, bottom});
 }
 
 void CImagePage::Rescale(UINT dpi, HFONT font) {

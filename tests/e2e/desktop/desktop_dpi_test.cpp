@@ -148,8 +148,11 @@ class DesktopDpiTest : public ::testing::Test {
 
     // Nothing cut off or overlapping: the main window's controls inside its client area and apart, the pages inside
     // the tab control, the Image page's controls inside it, and the frame big enough for 160 x scale pixels and clear
-    // of both pan bars.
-    void ExpectGeometry(int scale) {
+    // of both pan bars. Nothing stands loose around the picture either: the frame holds no more than the picture and
+    // its line, and the etched surround and both pan bars keep close to it, as the template puts them, whatever room
+    // the scaled template left.
+    void ExpectGeometry(DWORD dpi) {
+        const int scale = static_cast<int>(dpi / 96);
         RECT client{};
         GetClientRect(program_->Main(), &client);
         MapWindowPoints(program_->Main(), nullptr, reinterpret_cast<POINT*>(&client), 2);
@@ -190,6 +193,38 @@ class DesktopDpiTest : public ::testing::Test {
             EXPECT_FALSE(Overlap(frame, ScreenRect(program_->PageItem(bar)))) << "bar " << bar;
             EXPECT_FALSE(Overlap(shown, ScreenRect(program_->PageItem(bar)))) << "bar " << bar;
         }
+
+        const int whole = 160 * scale + 2;
+        EXPECT_LE(frame.right - frame.left, whole) << "the frame " << Describe(frame) << " is wider than the picture";
+        EXPECT_LE(frame.bottom - frame.top, whole) << "the frame " << Describe(frame) << " is taller than the picture";
+        // The template leaves 2 dialog units between the frame and what is around it; a few pixels at 96 DPI.
+        const LONG close = MulDiv(8, static_cast<int>(dpi), 96);
+        const HWND surround = EtchedFrame(page);
+        ASSERT_NE(surround, nullptr) << "no etched frame on the Image page";
+        const RECT around = ScreenRect(surround);
+        EXPECT_TRUE(Inside(frame, around) && frame.left - around.left <= close && frame.top - around.top <= close &&
+                    around.right - frame.right <= close && around.bottom - frame.bottom <= close)
+            << "the etched frame " << Describe(around) << " does not sit close around the frame " << Describe(frame);
+        const RECT vertical = ScreenRect(program_->PageItem(ids::kVerticalPan));
+        EXPECT_TRUE(vertical.left - frame.right <= close && vertical.top >= around.top - close &&
+                    vertical.bottom <= around.bottom + close)
+            << "the vertical pan bar " << Describe(vertical) << " is not beside the frame " << Describe(frame);
+        const RECT horizontal = ScreenRect(program_->PageItem(ids::kHorizontalPan));
+        EXPECT_TRUE(horizontal.top - frame.bottom <= close && horizontal.left >= around.left - close &&
+                    horizontal.right <= around.right + close)
+            << "the horizontal pan bar " << Describe(horizontal) << " is not below the frame " << Describe(frame);
+    }
+
+    // The page's static etched frame, drawn around the preview's own.
+    static HWND EtchedFrame(HWND page) {
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[16] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, "Static") == 0 &&
+                (static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE)) & SS_TYPEMASK) == SS_ETCHEDFRAME)
+                return child;
+        }
+        return nullptr;
     }
 
     // Where the window draws the 160 x 160 window at scale: centred inside the frame's line.
@@ -256,7 +291,7 @@ TEST_F(DesktopDpiTest, ThePreviewIsPixelExactAtEveryScale) {
         SCOPED_TRACE(testing::Message() << dpi << " DPI");
         Start(dpi);
         const int scale = static_cast<int>(dpi / 96);
-        ExpectGeometry(scale);
+        ExpectGeometry(dpi);
         Click(program_->PageItem(ids::kPalmPilot));
         ExpectPreview(scale, true, 0);
         // The pan bar moves the window by handheld pixels, whatever the scale.
@@ -270,14 +305,19 @@ TEST_F(DesktopDpiTest, ThePreviewIsPixelExactAtEveryScale) {
 TEST_F(DesktopDpiTest, MovingToAnotherScaleLaysTheWindowOutAgainAndBack) {
     Start(96);
     const std::vector<RECT> before = Layout();
+    // 150 % first: there the frame closes around the picture, and 200 % after it is laid out from the template's
+    // places again, not from the closed ones.
+    SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(144, 144), 0);
+    ExpectGeometry(144);
+    ExpectPreview(1, true, 0);
     SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(192, 192), 0);
-    ExpectGeometry(2);
+    ExpectGeometry(192);
     ExpectPreview(2, true, 0);
     const RECT grown = ScreenRect(program_->Main());
     EXPECT_GE(grown.right - grown.left, 2 * (before.back().right - 20));
 
     SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(96, 96), 0);
-    ExpectGeometry(1);
+    ExpectGeometry(96);
     ExpectPreview(1, true, 0);
     const std::vector<RECT> after = Layout();
     ASSERT_EQ(after.size(), before.size());

@@ -83,6 +83,20 @@ inline unsigned EndOfBandRun(R& reader, int run) {
     return blocks;
 }
 
+// A kept block's coefficient as it was before a decoding that may be given up.
+struct Overwritten {
+    int place;
+    JCOEF was;
+};
+
+// Puts the count coefficients of overwritten back into block, the last written first.
+inline void PutBack(JCOEF* block, const Overwritten* overwritten, int count) {
+    while (count > 0) {
+        --count;
+        block[overwritten[count].place] = overwritten[count].was;
+    }
+}
+
 // decode_mcu_AC_first for a kept block, or for one known by its nonzero bits (block null): the band's values. A
 // kept block's coefficients it overwrote are put back where the block is given up (the reader reached a marker):
 // the library decodes it again from the same place, but what the reader took for a marker may be data to the
@@ -98,10 +112,6 @@ template <class R>
         --eob_run;
         return;
     }
-    struct Overwritten {
-        int place;
-        JCOEF was;
-    };
     Overwritten overwritten[DCTSIZE2];
     int overwritten_count = 0;
     for (int k = band.start; k <= band.end; ++k) {
@@ -129,12 +139,8 @@ template <class R>
             break;
         }
     }
-    if (reader.marker) {
-        while (overwritten_count > 0) {
-            const Overwritten& last = overwritten[--overwritten_count];
-            block[last.place] = last.was;
-        }
-    }
+    if (reader.marker)
+        PutBack(block, overwritten, overwritten_count);
 }
 
 // One correction bit for the nonzero coefficient at coefficient: its magnitude grows by the band's bit where the
@@ -145,8 +151,9 @@ inline void Correct(R& reader, JCOEF* coefficient, int p1) {
         *coefficient = static_cast<JCOEF>(*coefficient + (*coefficient >= 0 ? p1 : -p1));
 }
 
-// decode_mcu_AC_refine for a kept block. The coefficients it makes newly nonzero are undone where the block is
-// given up (the reader reached a marker), as the library undoes them, so that a decoding again finds them zero.
+// decode_mcu_AC_refine for a kept block. The coefficients it makes newly nonzero are put back where the block is
+// given up (the reader reached a marker), so that the library's decoding of it again finds the block as it was:
+// zero, or, where a damaged band ran past its end and put its new coefficient on the last one, what was there.
 template <class R>
 [[gnu::always_inline]] inline void RefineKeptBlock(const Table& table,
                                                    const Band& band,
@@ -155,7 +162,7 @@ template <class R>
                                                    JCOEF* block,
                                                    unsigned& bad) {
     const int p1 = 1 << band.shift;
-    int made[DCTSIZE2];
+    Overwritten made[DCTSIZE2];
     int made_count = 0;
     int k = band.start;
     if (eob_run == 0) {
@@ -183,8 +190,8 @@ template <class R>
             } while (k <= band.end);
             if (value) {
                 const int place = kNaturalOrder.at[k];
+                made[made_count++] = {place, block[place]};
                 block[place] = static_cast<JCOEF>(value);
-                made[made_count++] = place;
             }
         }
     }
@@ -196,10 +203,8 @@ template <class R>
         }
         --eob_run;
     }
-    if (reader.marker) {
-        while (made_count > 0)
-            block[made[--made_count]] = 0;
-    }
+    if (reader.marker)
+        PutBack(block, made, made_count);
 }
 
 // decode_mcu_AC_refine for a block known by its nonzero bits: the correction bits are read past, and only where a

@@ -155,6 +155,20 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOnEveryGoldenFixture) {
     EXPECT_GE(photos, 10);
 }
 
+TEST(StreamingLoad, GivesTheDesktopPicturesOfDamagedPhotosFoundByFuzzing) {
+    // progressive-band-past-its-end.jpg: a grey progressive photo with a restart marker every row whose damaged
+    // refinement scans run past the end of their band, putting a new coefficient on the last, nonzero one, and
+    // reach a marker inside a block; the block is given up and decoded again by the library, which must find it
+    // as it was.
+    int photos = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TAVIREL_DAMAGED_DIR)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ExpectBothPathsAgree(entry.path().string(), true);
+        ++photos;
+    }
+    EXPECT_GE(photos, 1);
+}
+
 TEST(StreamingLoad, GivesTheDesktopPicturesWhereTheSamplingSkipsWholeRowGroups) {
     // Heights of more than 16 x 161 rows, so that whole row groups fall between two sampled rows, in each
     // sampling, coding and shape; one small picture fitted larger than itself in both directions. Turned upright,

@@ -16,6 +16,7 @@ using huffman_decode::kRunShift;
 using huffman_decode::kSizeShift;
 using huffman_decode::Table;
 
+// How many of bits are set.
 inline unsigned CountBits(std::uint64_t bits) {
     // Two words of 32 bits: 32-bit builds have no instruction for it and no 64-bit registers.
     const auto count = [](std::uint32_t word) {

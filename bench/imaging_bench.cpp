@@ -23,6 +23,7 @@
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "imaging/raster_image.h"
+#include "plain_jpeg_decode.h"
 #include "platform/file_handle.h"
 
 namespace {
@@ -91,28 +92,15 @@ bool StreamingLoadAndConvert(const std::string& path) {
         [&](CRasterImage& colour) { return LoadJpegFitted(file.Get(), colour, width, height) == FittedLoad::Loaded; });
 }
 
-// The yardstick: the same library decoding the same file with its own stdio source and every default.
+// The yardstick: the same library decoding the same file with its own stdio source and every default, as
+// plain_decode does in a process of its own.
 bool PlainDecode(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
         return false;
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
-                             static_cast<std::size_t>(cinfo.output_components));
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.output_scanline < cinfo.output_height)
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    benchmark::DoNotOptimize(row.data());
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    const bool decoded = plain_jpeg_decode(in, 0) == 0;
     std::fclose(in);
-    return true;
+    return decoded;
 }
 
 void BM_LoadAndConvert(benchmark::State& state) {

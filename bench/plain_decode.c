@@ -8,10 +8,9 @@
  * program that gives a full decode's pixels at some positions of every row group costs less. Exit code 0 when the
  * photo decoded, 1 when it did not. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include <jpeglib.h>
+#include "plain_jpeg_decode.h"
 
 int main(int argc, char** argv) {
     int floor_only = 0;
@@ -31,25 +30,7 @@ int main(int argc, char** argv) {
         perror(path);
         return 1;
     }
-    struct jpeg_decompress_struct cinfo;
-    struct jpeg_error_mgr error;
-    memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    JSAMPLE* row = malloc((size_t)cinfo.output_width * (size_t)cinfo.output_components);
-    if (!row)
-        return 1;
-    JSAMPROW rows[1] = {row};
-    if (floor_only && cinfo.output_height > 1)
-        jpeg_skip_scanlines(&cinfo, cinfo.output_height - 1);
-    while (cinfo.output_scanline < cinfo.output_height)
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    free(row);
+    const int decoded = plain_jpeg_decode(in, floor_only) == 0;
     fclose(in);
-    return 0;
+    return decoded ? 0 : 1;
 }

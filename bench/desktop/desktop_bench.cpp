@@ -31,6 +31,7 @@
 #include <jpeglib.h>
 
 #include "imaging/jpeg_loader.h"
+#include "plain_jpeg_decode.h"
 #include "platform/file_handle.h"
 
 #include "ui/main_dialog.h"
@@ -140,30 +141,18 @@ double TimePerTrackbarStep(const std::string& photo, int steps) {
     return Median(times);
 }
 
-// Seconds to decode every row of photo into one row buffer with the library's defaults; negative when it cannot be
-// read.
+// Seconds to decode every row of photo into one row buffer with the library's defaults (the opening and closing
+// of the file not counted); negative when it cannot be read.
 double TimePlainDecode(const std::string& photo) {
     FILE* in = std::fopen(photo.c_str(), "rb");
     if (!in)
         return -1;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.output_scanline < cinfo.output_height)
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    const bool decoded = plain_jpeg_decode(in, 0) == 0;
     QueryPerformanceCounter(&end);
     std::fclose(in);
-    return Seconds(start, end);
+    return decoded ? Seconds(start, end) : -1;
 }
 
 // Seconds of LoadJpegFitted alone on photo, the part of the open that is the streaming load.

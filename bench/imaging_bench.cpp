@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <jpeglib.h>
 

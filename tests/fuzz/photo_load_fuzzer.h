@@ -1,54 +1,22 @@
 // What the PNG and HEIF fuzz targets share: any bytes as a photo file through one decoder's two loads (the whole
 // upright picture and the fitted one), the handheld conversion of each and the .prc writer, with the library's
 // messages sunk. A file both loads take must give the same size, and (where the decoder is deterministic) the
-// fitted picture must be, byte for byte, the whole one resampled. The photo and the written file live in memory files,
-// reached by path as every caller reaches a photo.
+// fitted picture must be, byte for byte, the whole one resampled. The memory files, the settings and the writer are
+// photo_fuzz_support.h's.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-#include "handheld_file/image_file_writer.h"
 #include "imaging/handheld_conversion.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/upright_placement.h"
+#include "photo_fuzz_support.h"
 #include "platform/file_handle.h"
 #include "platform/message_presenter.h"
 
 namespace photo_fuzz {
-
-// A memory file and the path that opens it anew.
-struct MemoryFile {
-    explicit MemoryFile(const char* name) : fd(memfd_create(name, MFD_CLOEXEC)) {
-        if (fd < 0)
-            __builtin_trap();
-        path = "/proc/self/fd/" + std::to_string(fd);
-    }
-    int fd;
-    std::string path;
-};
-
-inline void Fill(const MemoryFile& file, const std::uint8_t* data, std::size_t size) {
-    if (ftruncate(file.fd, 0) != 0 || (size > 0 && pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size)))
-        __builtin_trap();
-}
-
-inline bool SamePixels(const CRasterImage& a, const CRasterImage& b) {
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return false;
-    for (int y = 0; y < a.GetHeight(); ++y) {
-        if (std::memcmp(a.GetBits() + static_cast<std::size_t>(y) * a.GetStride(),
-                        b.GetBits() + static_cast<std::size_t>(y) * b.GetStride(),
-                        4 * static_cast<std::size_t>(a.GetWidth())) != 0)
-            return false;
-    }
-    return true;
-}
 
 // Load is LoadPng or LoadHeif. same_pixels: whether two decodes of the same bytes give the same pixels, so that
 // the fitted picture can be held to the whole one resampled.
@@ -93,9 +61,7 @@ int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data,
     }
 
     CHandheldPicture picture;
-    picture.settings.sixteen_levels = static_cast<std::int32_t>(size & 1);
-    picture.settings.contrast = static_cast<std::int32_t>(size * 37 % 256);
-    picture.settings.brightness = static_cast<std::int32_t>(size * 91 % 256);
+    picture.settings = SettingsFor(size);
     platform::ScopedFile file(platform::OpenExistingFile(photo.path.c_str(), platform::FileAccess::Read));
     FittedLoad fitted = FittedLoad::Unreadable;
     const bool converted = file.IsOpen() && picture.SetColourPicture([&](CRasterImage& colour) {
@@ -109,12 +75,8 @@ int Run(const char* name, Load load, bool same_pixels, const std::uint8_t* data,
         __builtin_trap();
     if (full_loaded && fitted == FittedLoad::Loaded && (fitted_width != width || fitted_height != height))
         __builtin_trap();
-    if (converted) {
-        picture.SetPanPosition(static_cast<std::int32_t>(size % 97) * picture.GetPanLimit() / 96);
-        std::string error;
-        WriteImageFile(output.path.c_str(), "fuzz", "note", picture.GetDepth(), picture.GetConvertedPicture(),
-                       picture.GetPanX(), picture.GetPanY(), error);
-    }
+    if (converted)
+        Write(output, picture, size);
     return 0;
 }
 

@@ -160,6 +160,8 @@ fi
 
 mkdir -p "$CACHE" "$DEPS"
 
+# Its own steps, not i686_library's (3b): its stamp is the name of the source tree Debian hands out today, not the
+# native package's version, and its build is libjpeg-turbo's own (NASM, the SIMD code required, the 6b interface).
 build_libjpeg() {
     local src_root="$CACHE/libjpeg-turbo-source" src build="$CACHE/libjpeg-turbo-i686-build"
     rm -rf "$src_root" "$build"
@@ -272,59 +274,57 @@ cmake_i686() {
     }
 }
 
-if in_place zlib zlib1g-dev && [[ -f $DEPS/lib/libz.a ]]; then
-    say "zlib for i686: $(cat "$DEPS/.stamp-zlib") in place"
-else
-    src=$(fetch_source_of zlib1g-dev "$CACHE/zlib-source")
+# i686_library NAME DEV_PACKAGE FILE BUILD: NAME for i686, unless its stamp names DEV_PACKAGE's installed version
+# and FILE (under build/deps/i686) is there. Fetches the source package behind DEV_PACKAGE into
+# build/cache/NAME-source, runs the function BUILD with the unpacked tree and the build folder
+# build/cache/NAME-i686-build, and writes the stamp once BUILD has installed the library.
+i686_library() {
+    local name=$1 dev_package=$2 file=$3 build=$4 src
+    if in_place "$name" "$dev_package" && [[ -f $DEPS/$file ]]; then
+        say "$name for i686: $(cat "$DEPS/.stamp-$name") in place"
+        return 0
+    fi
+    src=$(fetch_source_of "$dev_package" "$CACHE/$name-source")
     say "building $(basename "$src") for i686"
-    # The static library alone, compiled straight from its sources (the DLL's resource file is not in Debian's
-    # source, so zlib's own build files for Windows cannot be used).
-    rm -rf "$CACHE/zlib-i686-build"
-    mkdir -p "$CACHE/zlib-i686-build" "$DEPS/include" "$DEPS/lib"
+    "$build" "$src" "$CACHE/$name-i686-build"
+    native_version "$dev_package" >"$DEPS/.stamp-$name"
+}
+
+# The static library alone, compiled straight from its sources (the DLL's resource file is not in Debian's source,
+# so zlib's own build files for Windows cannot be used).
+build_zlib() {
+    local src=$1 build=$2
+    rm -rf "$build"
+    mkdir -p "$build" "$DEPS/include" "$DEPS/lib"
     (
-        cd "$CACHE/zlib-i686-build"
+        cd "$build"
         for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
             uncompr zutil; do
             i686-w64-mingw32-gcc-posix -O2 -msse2 -mfpmath=sse -c "$src/$c.c" -o "$c.o" || exit 1
         done
         i686-w64-mingw32-ar rcs libz.a ./*.o
-    ) >"$CACHE/zlib-i686-build.log" 2>&1 || fail "building zlib for i686 failed (log: $CACHE/zlib-i686-build.log)"
+    ) >"$build.log" 2>&1 || fail "building zlib for i686 failed (log: $build.log)"
     cp "$src/zlib.h" "$src/zconf.h" "$DEPS/include/"
-    cp "$CACHE/zlib-i686-build/libz.a" "$DEPS/lib/"
-    native_version zlib1g-dev >"$DEPS/.stamp-zlib"
-fi
+    cp "$build/libz.a" "$DEPS/lib/"
+}
 
-if in_place libpng libpng-dev && [[ -f $DEPS/lib/libpng.a ]]; then
-    say "libpng for i686: $(cat "$DEPS/.stamp-libpng") in place"
-else
-    src=$(fetch_source_of libpng-dev "$CACHE/libpng-source")
-    say "building $(basename "$src") for i686"
-    cmake_i686 libpng "$src" "$CACHE/libpng-i686-build" \
+build_libpng() {
+    cmake_i686 libpng "$1" "$2" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON \
         -DZLIB_INCLUDE_DIR="$DEPS/include" -DZLIB_LIBRARY="$DEPS/lib/libz.a"
     # The static library may be installed as libpng16.a alone.
     [[ -f $DEPS/lib/libpng.a ]] || cp "$DEPS/lib/libpng16.a" "$DEPS/lib/libpng.a"
-    native_version libpng-dev >"$DEPS/.stamp-libpng"
-fi
+}
 
-if in_place libde265 libde265-dev && [[ -f $DEPS/bin/libde265.dll ]]; then
-    say "libde265 for i686: $(cat "$DEPS/.stamp-libde265") in place"
-else
-    src=$(fetch_source_of libde265-dev "$CACHE/libde265-source")
-    say "building $(basename "$src") for i686"
-    cmake_i686 libde265 "$src" "$CACHE/libde265-i686-build" \
+build_libde265() {
+    cmake_i686 libde265 "$1" "$2" \
         -DBUILD_SHARED_LIBS=ON -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF \
         -DCMAKE_SHARED_LINKER_FLAGS="$DLL_LINK_FLAGS"
-    native_version libde265-dev >"$DEPS/.stamp-libde265"
-fi
+}
 
-if in_place libheif libheif-dev && [[ -f $DEPS/bin/libheif.dll ]]; then
-    say "libheif for i686: $(cat "$DEPS/.stamp-libheif") in place"
-else
-    src=$(fetch_source_of libheif-dev "$CACHE/libheif-source")
-    say "building $(basename "$src") for i686"
-    # Decoding HEVC through libde265 is all the programs ask of it: no encoder, no other codec, no plug-ins.
-    PKG_CONFIG_LIBDIR="$DEPS/lib/pkgconfig" cmake_i686 libheif "$src" "$CACHE/libheif-i686-build" \
+# Decoding HEVC through libde265 is all the programs ask of it: no encoder, no other codec, no plug-ins.
+build_libheif() {
+    PKG_CONFIG_LIBDIR="$DEPS/lib/pkgconfig" cmake_i686 libheif "$1" "$2" \
         -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF \
         -DENABLE_PLUGIN_LOADING=OFF -DWITH_LIBDE265=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
         -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_KVAZAAR=OFF \
@@ -332,8 +332,13 @@ else
         -DWITH_FFMPEG_DECODER=OFF -DWITH_UNCOMPRESSED_CODEC=OFF \
         -DLIBDE265_INCLUDE_DIR="$DEPS/include" -DLIBDE265_LIBRARY="$DEPS/lib/libde265.dll.a" \
         -DCMAKE_SHARED_LINKER_FLAGS="$DLL_LINK_FLAGS"
-    native_version libheif-dev >"$DEPS/.stamp-libheif"
-fi
+}
+
+# In this order: libpng links zlib, libheif libde265.
+i686_library zlib zlib1g-dev lib/libz.a build_zlib
+i686_library libpng libpng-dev lib/libpng.a build_libpng
+i686_library libde265 libde265-dev bin/libde265.dll build_libde265
+i686_library libheif libheif-dev bin/libheif.dll build_libheif
 
 # ---- 4. Real photographs for the benchmark and the demo ----------------------------------------------------
 

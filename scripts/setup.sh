@@ -117,6 +117,21 @@ apt_update() {
     apt-get update -q || say "warning: apt-get update reported errors; carrying on"
 }
 
+# cmake_steps WHAT SRC BUILD ARGS...: configures SRC in BUILD with Ninja and ARGS, builds and installs it, all into
+# BUILD.log; where a step fails, shows the log's end and stops, naming WHAT.
+cmake_steps() {
+    local what=$1 src=$2 build=$3
+    shift 3
+    cmake -S "$src" -B "$build" -G Ninja "$@" >"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "configuring $what failed (log: $build.log)"
+    }
+    cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 30 "$build.log" >&2
+        fail "building $what failed (log: $build.log)"
+    }
+}
+
 # ---- 1. Debian packages ------------------------------------------------------------------------------------
 
 missing=()
@@ -177,7 +192,7 @@ build_libjpeg() {
     [[ -n $src && -f $src/CMakeLists.txt ]] || fail "no libjpeg-turbo source tree under $src_root"
     say "building $(basename "$src") for i686"
     # The 6b interface (library version 62) is what Debian's native libjpeg62-turbo offers too.
-    cmake -S "$src" -B "$build" -G Ninja \
+    cmake_steps libjpeg-turbo "$src" "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_SYSTEM_PROCESSOR=i686 \
         -DCMAKE_BUILD_TYPE=Release \
@@ -185,14 +200,7 @@ build_libjpeg() {
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
         -DWITH_TURBOJPEG=OFF -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
         -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
-        -DCMAKE_ASM_NASM_COMPILER=nasm >"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "configuring libjpeg-turbo failed (log: $build.log)"
-    }
-    cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "building libjpeg-turbo failed (log: $build.log)"
-    }
+        -DCMAKE_ASM_NASM_COMPILER=nasm
     grep -q '^#define JPEG_LIB_VERSION  *62' "$DEPS/include/jconfig.h" ||
         fail "libjpeg-turbo for i686 does not have library version 62"
     basename "$src" >"$DEPS/.stamp-libjpeg-turbo"
@@ -213,16 +221,11 @@ else
     build="$CACHE/googletest-i686-build"
     rm -rf "$build"
     say "building GoogleTest $gtest_version for i686"
-    cmake -S /usr/src/googletest -B "$build" -G Ninja \
+    cmake_steps "GoogleTest for i686" /usr/src/googletest "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$DEPS" \
-        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 &&
-        cmake --install "$build" >>"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "building GoogleTest for i686 failed (log: $build.log)"
-    }
+        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
     printf '%s\n' "$gtest_version" >"$DEPS/.stamp-googletest"
 fi
 
@@ -258,20 +261,13 @@ DLL_LINK_FLAGS="-static -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL"
 cmake_i686() {
     local what=$1 src=$2 build=$3
     shift 3
-    cmake -S "$src" -B "$build" -G Ninja \
+    cmake_steps "$what for i686" "$src" "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$DEPS" \
         -DCMAKE_PREFIX_PATH="$DEPS" \
         -DCMAKE_C_FLAGS="-msse2 -mfpmath=sse" -DCMAKE_CXX_FLAGS="-msse2 -mfpmath=sse" \
-        "$@" >"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "configuring $what for i686 failed (log: $build.log)"
-    }
-    cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "building $what for i686 failed (log: $build.log)"
-    }
+        "$@"
 }
 
 # i686_library NAME DEV_PACKAGE FILE BUILD: NAME for i686, unless its stamp names DEV_PACKAGE's installed version
@@ -382,14 +378,8 @@ build_ljt31() {
     fi
     rm -rf "$build" "$prefix"
     say "building $name from $(basename "$LJT31_ARCHIVE")"
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_STATIC=OFF -DENABLE_SHARED=ON -DWITH_TURBOJPEG=OFF "$@" \
-        >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 &&
-        cmake --install "$build" >>"$build.log" 2>&1 || {
-        tail -n 30 "$build.log" >&2
-        fail "building $name failed (log: $build.log)"
-    }
+    cmake_steps "$name" "$src" "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_STATIC=OFF -DENABLE_SHARED=ON -DWITH_TURBOJPEG=OFF "$@"
     rm -rf "$build"
     basename "$LJT31_ARCHIVE" >"$prefix/.stamp"
 }

@@ -102,39 +102,30 @@ bool PlainDecode(const std::string& path) {
     return decoded;
 }
 
-void BM_LoadAndConvert(benchmark::State& state) {
+// Each iteration runs work once on the photo; failure names what went wrong where it returns false.
+void TimeOnPhoto(benchmark::State& state, bool (*work)(const std::string&), const char* failure) {
     if (!NeedPhoto(state))
         return;
     for (auto _ : state) {
-        if (!LoadAndConvert(g_photo)) {
-            state.SkipWithError("the photo did not load and convert");
+        if (!work(g_photo)) {
+            state.SkipWithError(failure);
             return;
         }
     }
+}
+
+void BM_LoadAndConvert(benchmark::State& state) {
+    TimeOnPhoto(state, LoadAndConvert, "the photo did not load and convert");
 }
 BENCHMARK(BM_LoadAndConvert)->Unit(benchmark::kMillisecond);
 
 void BM_StreamingLoadAndConvert(benchmark::State& state) {
-    if (!NeedPhoto(state))
-        return;
-    for (auto _ : state) {
-        if (!StreamingLoadAndConvert(g_photo)) {
-            state.SkipWithError("the photo did not load and convert");
-            return;
-        }
-    }
+    TimeOnPhoto(state, StreamingLoadAndConvert, "the photo did not load and convert");
 }
 BENCHMARK(BM_StreamingLoadAndConvert)->Unit(benchmark::kMillisecond);
 
 void BM_PlainDecode(benchmark::State& state) {
-    if (!NeedPhoto(state))
-        return;
-    for (auto _ : state) {
-        if (!PlainDecode(g_photo)) {
-            state.SkipWithError("the photo did not decode");
-            return;
-        }
-    }
+    TimeOnPhoto(state, PlainDecode, "the photo did not decode");
 }
 BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond);
 

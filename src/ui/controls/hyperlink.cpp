@@ -38,9 +38,10 @@ HCURSOR CHyperLink::handCursor_ = nullptr;
 CHyperLink::~CHyperLink() {
     // The control may outlive us for a moment (a page's members go before its window): it must not be left
     // drawing with a deleted font.
+    // Straight to the control's own procedure: our WM_SETFONT would make a new link font of it.
     HWND hwnd = GetHwnd();
     if (hwnd && linkFont_.IsValid() && reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)) == linkFont_.Get())
-        SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(originalFont_), FALSE);
+        CallOriginal(WM_SETFONT, reinterpret_cast<WPARAM>(originalFont_), FALSE);
     linkFont_.Reset();
     ReleaseHandCursor();
     tooltip_.Reset();
@@ -58,14 +59,10 @@ bool CHyperLink::Attach(HWND control) {
         SetWindowTextA(control, target_.c_str());
 
     if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0))) {
-        LOGFONTA logFont{};
-        if (GetObjectA(font, sizeof logFont, &logFont) > 0) {
-            logFont.lfUnderline = (options_ & kUnderline) ? TRUE : FALSE;
-            linkFont_.Reset(CreateFontIndirectA(&logFont));
-        }
+        linkFont_.Reset(MakeLinkFont(font));
         if (linkFont_.IsValid()) {
             originalFont_ = font;
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.Get()), TRUE);
+            CallOriginal(WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.Get()), TRUE);
             FitToText();
         }
     } else {
@@ -96,6 +93,11 @@ void CHyperLink::SetTarget(const std::string& target) {
     }
     if (visible)
         ShowWindow(hwnd, SW_SHOW);
+}
+
+void CHyperLink::SetTooltipFont(HFONT font) const {
+    if (tooltip_.IsValid())
+        SendMessageA(tooltip_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 HBRUSH CHyperLink::OnReflectedColor(HDC dc) {
@@ -160,6 +162,8 @@ LRESULT CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_SETFONT:
+            return OnSetFont(reinterpret_cast<HFONT>(wParam), lParam);
         case WM_NCHITTEST:
             // A static without SS_NOTIFY would be transparent to the pointer.
             return HTCLIENT;
@@ -170,6 +174,24 @@ LRESULT CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return CallOriginal(message, wParam, lParam);
+}
+
+HFONT CHyperLink::MakeLinkFont(HFONT font) const {
+    LOGFONTW logFont{};
+    if (!font || GetObjectW(font, sizeof logFont, &logFont) <= 0)
+        return nullptr;
+    logFont.lfUnderline = (options_ & kUnderline) ? TRUE : FALSE;
+    return CreateFontIndirectW(&logFont);
+}
+
+LRESULT CHyperLink::OnSetFont(HFONT font, LPARAM redraw) {
+    // The control draws in the link font made from the new one; the link font it had goes once it has the new.
+    HFONT made = MakeLinkFont(font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    originalFont_ = font;
+    const LRESULT result = CallOriginal(WM_SETFONT, reinterpret_cast<WPARAM>(made ? made : font), redraw);
+    // Without a link font of the new size the control keeps the font as given, rather than one of the old size.
+    linkFont_.Reset(made);
+    return result;
 }
 
 void CHyperLink::ActivateLink() {

@@ -30,7 +30,8 @@ class CHyperLink : public CSubclassedControl, private link_target::Launcher {
     static constexpr UINT_PTR kToolId = 1;
 
     CHyperLink() = default;
-    // Gives the control its own font back, then releases the link font, the shared hand cursor and the tooltip.
+    // Gives the control the last font it was given back, then releases the link font, the shared hand cursor and
+    // the tooltip.
     ~CHyperLink() override;
 
     // Makes control a link: an empty target takes the control's text, an empty text shows the target, the text
@@ -52,6 +53,10 @@ class CHyperLink : public CSubclassedControl, private link_target::Launcher {
     HWND GetTooltip() const { return tooltip_.Get(); }
     HFONT GetLinkFont() const { return linkFont_.Get(); }
 
+    // The tooltip's text in font (not owned: the caller keeps it until the link is gone or given another); null
+    // gives the tooltip its own default font back. Nothing happens before Attach.
+    void SetTooltipFont(HFONT font) const;
+
     // The hand cursor every link shows, or null when it is not loaded.
     static HCURSOR HandCursor() { return handCursor_; }
 
@@ -68,6 +73,8 @@ class CHyperLink : public CSubclassedControl, private link_target::Launcher {
     int OpenLinkTarget(const std::string& target, int show);
 
   protected:
+    // WM_SETFONT makes a new link font from the font given (the system font for null), so that a link laid out
+    // again at another DPI stays a link.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // What reaches the system (link_target::SystemLauncher), replaceable so that tests start no program. The error
@@ -76,6 +83,9 @@ class CHyperLink : public CSubclassedControl, private link_target::Launcher {
     int RunCommand(const std::string& commandLine, int show) override;
 
   private:
+    // A copy of font underlined per the options; the caller owns it. Null when font cannot be read.
+    HFONT MakeLinkFont(HFONT font) const;
+    LRESULT OnSetFont(HFONT font, LPARAM redraw);
     void FitToText();
     void ShowOpenError(int code);
     void Repaint() const;
@@ -92,7 +102,7 @@ class CHyperLink : public CSubclassedControl, private link_target::Launcher {
     DWORD options_ = kDefaultOptions;
     std::string target_;
     std::string caption_;
-    HFONT originalFont_ = nullptr;  // the dialog's, not ours
+    HFONT originalFont_ = nullptr;  // the last one the control was given (the dialog's), not ours
     platform::ScopedFont linkFont_;
     platform::ScopedWindow tooltip_;
 

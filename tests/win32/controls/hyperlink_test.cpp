@@ -282,6 +282,40 @@ TEST_F(HyperLinkTest, OptionsOffKeepTheSizeAndLeaveTheFontPlain) {
     EXPECT_TRUE(EqualRect(&before, &after));
 }
 
+TEST_F(HyperLinkTest, NewFontBecomesTheLinkFontAndGoesBackAtTheEnd) {
+    // As a re-layout at another DPI gives every control a new font: the link keeps its own, made from it.
+    HWND control = Item(IDC_ADDRESS);
+    LOGFONTW larger{};
+    ASSERT_GT(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof larger, &larger), 0);
+    larger.lfHeight = larger.lfHeight * 2;
+    const std::unique_ptr<std::remove_pointer_t<HFONT>, decltype(&DeleteObject)> given(CreateFontIndirectW(&larger),
+                                                                                       DeleteObject);
+    ASSERT_NE(given.get(), nullptr);
+    for (const DWORD options : {CHyperLink::kDefaultOptions, DWORD{0}}) {
+        SCOPED_TRACE(testing::Message() << "options " << options);
+        HFONT firstLinkFont = nullptr;
+        {
+            TestLink link;
+            link.SetOptions(options);
+            ASSERT_TRUE(link.Attach(control));
+            firstLinkFont = link.GetLinkFont();
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(given.get()), TRUE);
+            const HFONT now = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            EXPECT_EQ(now, link.GetLinkFont());
+            EXPECT_NE(now, given.get());
+            EXPECT_EQ(GetObjectType(firstLinkFont), 0u) << "the old link font is released";
+            LOGFONTW made{};
+            ASSERT_GT(GetObjectW(now, sizeof made, &made), 0);
+            EXPECT_EQ(made.lfHeight, larger.lfHeight);
+            EXPECT_STREQ(made.lfFaceName, larger.lfFaceName);
+            EXPECT_EQ(made.lfUnderline != 0, (options & CHyperLink::kUnderline) != 0);
+        }
+        // The control is left with the font it was given last, which is not the link's to delete.
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), given.get());
+        EXPECT_EQ(GetObjectType(given.get()), static_cast<DWORD>(OBJ_FONT));
+    }
+}
+
 TEST_F(HyperLinkTest, ControlWithoutAFontIsNotFitted) {
     // Made after the dialog: nobody gave it a font.
     HWND control = CreateWindowExA(0, "STATIC", "http://nofont.example/", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 65, 150,

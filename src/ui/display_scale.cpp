@@ -2,6 +2,8 @@
 // Windows versions before them.
 #include "ui/display_scale.h"
 
+#include <cstddef>
+
 namespace {
 
 template <typename Function>
@@ -37,6 +39,37 @@ int SystemMetricAt(int index, UINT dpi) {
     if (getSystemMetricsForDpi)
         return getSystemMetricsForDpi(index, dpi);
     return GetSystemMetrics(index);
+}
+
+HFONT StatusFontAt(UINT dpi) {
+    // The structure as the headers of an XP build declare it may lack the last member, iPaddedBorderWidth, which
+    // the per-DPI call wants (it takes only the size of Vista's); the room for it follows. SystemParametersInfoW is
+    // given XP's size, which every version takes.
+    struct Metrics {
+        NONCLIENTMETRICSW metrics;
+        int paddedBorderRoom;
+    } metrics{};
+    constexpr UINT kXpSize = offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW);
+    constexpr UINT kVistaSize = kXpSize + sizeof(int);
+    static_assert(sizeof(Metrics) >= kVistaSize);
+    LOGFONTW& status = metrics.metrics.lfStatusFont;
+
+    using ForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    static const auto forDpi = User32Function<ForDpiFunction>("SystemParametersInfoForDpi");
+    metrics.metrics.cbSize = kVistaSize;
+    bool known = forDpi && forDpi(SPI_GETNONCLIENTMETRICS, kVistaSize, &metrics, 0, dpi);
+    if (!known) {
+        // The system DPI's, scaled to the window's.
+        metrics = Metrics{};
+        metrics.metrics.cbSize = kXpSize;
+        known = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, kXpSize, &metrics, 0) != FALSE;
+        const UINT systemDpi = WindowDpi(nullptr);
+        if (known && systemDpi != dpi) {
+            status.lfHeight = MulDiv(status.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi));
+            status.lfWidth = MulDiv(status.lfWidth, static_cast<int>(dpi), static_cast<int>(systemDpi));
+        }
+    }
+    return known ? CreateFontIndirectW(&status) : nullptr;
 }
 
 SIZE WindowSizeForClient(HWND window, int width, int height, UINT dpi) {

@@ -18,6 +18,10 @@ int PreviewScale(UINT dpi);
 // GetSystemMetrics at dpi (SM_CXICON and the like).
 int SystemMetricAt(int index, UINT dpi);
 
+// The system's status bar and tooltip font at dpi (NONCLIENTMETRICS lfStatusFont), as a new font the caller owns
+// (DeleteObject); null when the system does not say.
+HFONT StatusFontAt(UINT dpi);
+
 // The window rectangle that gives a client area of width x height with the window's own styles at dpi.
 SIZE WindowSizeForClient(HWND window, int width, int height, UINT dpi);
 

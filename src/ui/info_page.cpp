@@ -5,6 +5,7 @@
 #include "conduit_setup/conduit_installer.h"
 #include "conduit_setup/hotsync_manager_restart.h"
 #include "platform/message_presenter.h"
+#include "ui/display_scale.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -45,6 +46,16 @@ bool CInfoPage::OnInitDialog() {
 
     UpdateConduitButtons();
     return true;
+}
+
+void CInfoPage::SetTooltipDpi(UINT dpi) {
+    HFONT font = StatusFontAt(dpi);
+    if (!font)
+        return;
+    for (const CHyperLink* link : {&pictureLink_, &webLink_, &mailLink_})
+        link->SetTooltipFont(font);
+    // The tooltips have the new font now: the old one can go.
+    tooltipFont_.Reset(font);
 }
 
 bool CInfoPage::OnCommand(int id, int code, HWND control) {

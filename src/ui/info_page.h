@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/scoped_win.h"
 #include "ui/controls/hyperlink.h"
 #include "ui/dialog.h"
 
@@ -14,6 +15,9 @@ class CInfoPage : public CChildPage {
     CHyperLink& GetPictureLink() { return pictureLink_; }
     CHyperLink& GetWebLink() { return webLink_; }
     CHyperLink& GetMailLink() { return mailLink_; }
+
+    // The links' tooltips in the system's tooltip font at dpi: a top-level tooltip follows no dialog's scale.
+    void SetTooltipDpi(UINT dpi);
 
     // Enables Install exactly when the conduit is not registered and Uninstall exactly when it is; a missing
     // Conduit Manager leaves both as they are, an unusable one says why (messages 16 and 15).
@@ -34,6 +38,8 @@ class CInfoPage : public CChildPage {
     void RestartHotSyncManagerIfRunning();
     void SetConduitButtons(bool registered);
 
+    // The tooltips' font; it goes after the links, and so after their tooltips.
+    platform::ScopedFont tooltipFont_;
     // The picture and the web address open the maker's site; the mail address starts a mail to the maker.
     CHyperLink pictureLink_;
     CHyperLink webLink_;

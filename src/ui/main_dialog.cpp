@@ -99,6 +99,7 @@ bool CMainDialog::OnInitDialog() {
         KeepDialogLayoutOnDpiChange(page->GetHwnd());
     noteLayout_.Record(notePage_.GetHwnd(), dpi_);
     infoLayout_.Record(infoPage_.GetHwnd(), dpi_);
+    infoPage_.SetTooltipDpi(dpi_);
     // A page that grew to show the whole preview takes the tab control, and the window, along.
     GrowAround(GetHwnd(), GetItem(ids::kTabs), TabGrowth());
     WidenCutLabels(GetHwnd());
@@ -210,6 +211,7 @@ void CMainDialog::OnDpiChanged(UINT dpi, const RECT* suggested) {
             SendMessageW(page->GetHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         font_.Reset(font);
     }
+    infoPage_.SetTooltipDpi(dpi);
     // The window's own size at this DPI, then the growth the preview needs here.
     const SIZE outer = WindowSizeForClient(GetHwnd(), client.cx, client.cy, dpi);
     RECT now{};

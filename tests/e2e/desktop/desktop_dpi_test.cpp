@@ -1,12 +1,15 @@
 // TavirelDesktop.exe at the display scales of today's screens, under Wine at 96, 144 and 192 DPI (LogPixels, as a
 // Linux desktop with a high-resolution screen sets it): the window's geometry, and the preview read back from the
 // screen, pixel for pixel, against the converted picture drawn as N x N blocks. Then the move between two scales,
-// by the WM_DPICHANGED the system sends, there and back without drift.
+// by the WM_DPICHANGED the system sends, there and back without drift. At each scale the Information page's links
+// keep their underlined link font at the page's size and their tooltips the system's tooltip font at that scale,
+// read inside the program by font_probe.dll.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,12 +17,15 @@
 #include <vector>
 
 #include "desktop_driver.h"
+#include "font_probe.h"
 #include "imaging/handheld_conversion.h"
 #include "imaging/handheld_picture.h"
 #include "imaging/jpeg_loader.h"
 #include "imaging/preview_window.h"
 #include "platform/file_handle.h"
 #include "platform/registry_store.h"
+#include "platform/scoped_win.h"
+#include "platform/system_text.h"
 #include "settings/registry_paths.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_folder.h"
@@ -104,6 +110,75 @@ Capture CaptureOf(HWND window) {
     return capture;
 }
 
+// font_probe.dll loaded into another process, its entry points run there on threads the test starts.
+class RemoteProbe {
+  public:
+    bool Load(HANDLE process, std::string& error) {
+        process_ = process;
+        const std::wstring path = platform::Utf8ToWide(BesideThisProgram(font_probe::kLibrary));
+        local_ = platform::ScopedModule(LoadLibraryW(path.c_str()));
+        if (!local_.IsLoaded()) {
+            error = "no " + std::string(font_probe::kLibrary) + " beside the test";
+            return false;
+        }
+        const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+        void* name = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!name || !WriteProcessMemory(process, name, path.c_str(), bytes, nullptr)) {
+            error = "cannot write the probe's name into the program";
+            return false;
+        }
+        // kernel32.dll is at the same address in every process.
+        const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+        remote_ = RunThread(loadLibrary, name);
+        VirtualFreeEx(process, name, 0, MEM_RELEASE);
+        if (remote_ == 0)
+            error = "the program did not load the probe";
+        return remote_ != 0;
+    }
+
+    // The entry point's answer for window, run inside the program.
+    font_probe::Font Read(const char* entry, HWND window) const {
+        const auto local = reinterpret_cast<std::uintptr_t>(local_.Find<void*>(entry));
+        if (local == 0 || remote_ == 0)
+            return {};
+        const std::uintptr_t there = remote_ + (local - reinterpret_cast<std::uintptr_t>(local_.Get()));
+        return font_probe::Unpack(
+            RunThread(reinterpret_cast<LPTHREAD_START_ROUTINE>(there), reinterpret_cast<void*>(window)));
+    }
+
+  private:
+    DWORD RunThread(LPTHREAD_START_ROUTINE start, void* parameter) const {
+        const platform::ScopedHandle thread(CreateRemoteThread(process_, nullptr, 0, start, parameter, 0, nullptr));
+        DWORD code = 0;
+        if (!thread.IsValid() || WaitForSingleObject(thread.Get(), kDeadline) != WAIT_OBJECT_0 ||
+            !GetExitCodeThread(thread.Get(), &code))
+            return 0;
+        return code;
+    }
+
+    HANDLE process_ = nullptr;
+    platform::ScopedModule local_;
+    std::uintptr_t remote_ = 0;
+};
+
+// The LOGFONT height of the system's tooltip font (NONCLIENTMETRICS lfStatusFont) at dpi; 0 when unknown.
+int StatusFontHeight(UINT dpi) {
+    using ForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    const auto forDpi = reinterpret_cast<ForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    // The per-DPI call takes Vista's size; the XP headers leave its last member out.
+    struct {
+        NONCLIENTMETRICSW metrics;
+        int paddedBorder;
+    } metrics{};
+    const UINT size = offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW) + sizeof(int);
+    metrics.metrics.cbSize = size;
+    if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, size, &metrics, 0, dpi))
+        return 0;
+    return static_cast<int>(metrics.metrics.lfStatusFont.lfHeight);
+}
+
 class DesktopDpiTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -140,6 +215,7 @@ class DesktopDpiTest : public ::testing::Test {
 
     void Start(DWORD dpi) {
         SetLogPixels(dpi);
+        probe_.reset();
         program_ = std::make_unique<DesktopProgram>();
         std::string error;
         ASSERT_TRUE(program_->Start(photo_, error)) << error;
@@ -215,6 +291,32 @@ class DesktopDpiTest : public ::testing::Test {
             << "the horizontal pan bar " << Describe(horizontal) << " is not below the frame " << Describe(frame);
     }
 
+    // Each text link of the Information page draws in its underlined link font of the height the page's labels have
+    // (the picture has no font), and each link's tooltip in the tooltip font of dpi.
+    void ExpectLinks(UINT dpi) {
+        if (!probe_) {
+            probe_ = std::make_unique<RemoteProbe>();
+            std::string error;
+            ASSERT_TRUE(probe_->Load(program_->GetProcess().Handle(), error)) << error;
+        }
+        HWND page = FindPage(program_->Main(), ids::kCompanyText);
+        ASSERT_NE(page, nullptr);
+        const font_probe::Font labelFont = probe_->Read(font_probe::kWindowFont, GetDlgItem(page, ids::kCompanyText));
+        ASSERT_TRUE(labelFont.found) << "the page's label has no font";
+        const int statusHeight = StatusFontHeight(dpi);
+        ASSERT_NE(statusHeight, 0) << "the system's tooltip font at " << dpi << " DPI is not known";
+        for (const int id : {ids::kWebLink, ids::kMailLink}) {
+            const font_probe::Font font = probe_->Read(font_probe::kWindowFont, GetDlgItem(page, id));
+            EXPECT_TRUE(font.found && font.underlined) << "link " << id << " draws without its underlined link font";
+            EXPECT_EQ(font.height, labelFont.height) << "link " << id << "'s font";
+        }
+        for (const int id : {ids::kPictureLink, ids::kWebLink, ids::kMailLink}) {
+            const font_probe::Font tip = probe_->Read(font_probe::kTooltipFont, GetDlgItem(page, id));
+            ASSERT_TRUE(tip.found) << "link " << id << " has no tooltip with a font";
+            EXPECT_EQ(tip.height, statusHeight) << "link " << id << "'s tooltip font";
+        }
+    }
+
     // The page's static etched frame, drawn around the preview's own.
     static HWND EtchedFrame(HWND page) {
         for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -284,6 +386,7 @@ class DesktopDpiTest : public ::testing::Test {
     std::string photo_;
     CHandheldPicture expected_;
     std::unique_ptr<DesktopProgram> program_;
+    std::unique_ptr<RemoteProbe> probe_;
 };
 
 TEST_F(DesktopDpiTest, ThePreviewIsPixelExactAtEveryScale) {
@@ -292,6 +395,7 @@ TEST_F(DesktopDpiTest, ThePreviewIsPixelExactAtEveryScale) {
         Start(dpi);
         const int scale = static_cast<int>(dpi / 96);
         ExpectGeometry(dpi);
+        ExpectLinks(dpi);
         Click(program_->PageItem(ids::kPalmPilot));
         ExpectPreview(scale, true, 0);
         // The pan bar moves the window by handheld pixels, whatever the scale.
@@ -309,15 +413,18 @@ TEST_F(DesktopDpiTest, MovingToAnotherScaleLaysTheWindowOutAgainAndBack) {
     // places again, not from the closed ones.
     SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(144, 144), 0);
     ExpectGeometry(144);
+    ExpectLinks(144);
     ExpectPreview(1, true, 0);
     SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(192, 192), 0);
     ExpectGeometry(192);
+    ExpectLinks(192);
     ExpectPreview(2, true, 0);
     const RECT grown = ScreenRect(program_->Main());
     EXPECT_GE(grown.right - grown.left, 2 * (before.back().right - 20));
 
     SendMessageW(program_->Main(), kDpiChanged, MAKEWPARAM(96, 96), 0);
     ExpectGeometry(96);
+    ExpectLinks(96);
     ExpectPreview(1, true, 0);
     const std::vector<RECT> after = Layout();
     ASSERT_EQ(after.size(), before.size());

@@ -11,25 +11,6 @@
 namespace huffman_decode {
 namespace {
 
-// The DC difference of the block at the reader, its value bits extended to a signed number.
-template <class R>
-[[gnu::always_inline]] inline int DcDifference(const Table& table, R& reader) {
-    reader.Fill();
-    const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
-    int size;
-    if (entry & kLengthMask) {
-        reader.Drop(static_cast<int>(entry & kLengthMask));
-        size = static_cast<int>(entry >> kSizeShift & 0xF);
-    } else {
-        size = TakeLongCode(table, reader);
-    }
-    if (size == 0)
-        return 0;
-    const unsigned value = reader.Peek(size);
-    reader.Drop(size);
-    return Extended(value, size);
-}
-
 // Past the AC coefficients of the block at the reader, as the library's loop counts them: a coefficient moves
 // on by its zero run and one, the run of 16 zeros by 16, the end of the block (or a damaged code) ends it.
 template <class R>

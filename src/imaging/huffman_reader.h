@@ -69,6 +69,11 @@ struct Reader {
         bits += 32;
     }
 
+    // Fill already takes four bytes at once.
+    void FillAtOnce() {
+        Fill();
+    }
+
     unsigned Peek(int count) const {
         return static_cast<unsigned>(buffer >> (64 - count));
     }
@@ -123,7 +128,32 @@ struct NarrowReader {
         }
     }
 
-    unsigned Peek(int count) const { return buffer >> (32 - count); }
+    // As Fill, but as many whole bytes as the buffer has room for at once where none of them is 0xFF: for readers
+    // that take a bit or a few at a time (a progressive refinement's), where Fill would add a byte each time.
+    void FillAtOnce() {
+        if (bits >= kBitsAfterFill)
+            return;
+        const int room = (32 - bits) >> 3;
+        std::uint32_t word;
+        std::memcpy(&word, next, sizeof word);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        word = __builtin_bswap32(word);
+#endif
+        const std::uint32_t taken = room == 4 ? ~0U : ~(~0U >> (8 * room));
+        // A zero byte of the inverted word, among the bytes taken, is a 0xFF one.
+        const std::uint32_t inverted = ~word | ~taken;
+        if (((inverted - 0x01010101U) & ~inverted & 0x80808080U) == 0) {
+            buffer |= (word & taken) >> bits;
+            bits += 8 * room;
+            next += room;
+            return;
+        }
+        Fill();
+    }
+
+    unsigned Peek(int count) const {
+        return buffer >> (32 - count);
+    }
 
     void Drop(int count) {
         buffer <<= count;
@@ -131,8 +161,12 @@ struct NarrowReader {
     }
 
     // After a code the lookup does not hold (up to 17 bits), up to 15 value bits may follow.
-    void FillForValue() { Fill(); }
-    std::uint64_t Top() const { return static_cast<std::uint64_t>(buffer) << 32; }
+    void FillForValue() {
+        Fill();
+    }
+    std::uint64_t Top() const {
+        return static_cast<std::uint64_t>(buffer) << 32;
+    }
 
     static NarrowReader At(const Position& position) {
         // The library's bits above the unread ones are gone by the shift; it never holds more than 32 unread.
@@ -140,7 +174,9 @@ struct NarrowReader {
         const auto low = static_cast<std::uint32_t>(position.buffer);
         return {position.next, bits <= 0 ? 0 : bits == 32 ? low : low << (32 - bits), bits < 0 ? 0 : bits, false};
     }
-    std::uint64_t Bottom() const { return bits > 0 ? buffer >> (32 - bits) : 0; }
+    std::uint64_t Bottom() const {
+        return bits > 0 ? buffer >> (32 - bits) : 0;
+    }
 };
 
 // The reader of this build: one as wide as a register holds the bits of a code and its value bits at once.
@@ -183,6 +219,25 @@ inline int TakeLongCode(const Table& table, R& reader) {
     reader.Drop(code.length);
     reader.FillForValue();
     return code.symbol;
+}
+
+// The DC difference of the block at the reader, its value bits extended to a signed number.
+template <class R>
+[[gnu::always_inline]] inline int DcDifference(const Table& table, R& reader) {
+    reader.Fill();
+    const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
+    int size;
+    if (entry & kLengthMask) {
+        reader.Drop(static_cast<int>(entry & kLengthMask));
+        size = static_cast<int>(entry >> kSizeShift & 0xF);
+    } else {
+        size = TakeLongCode(table, reader);
+    }
+    if (size == 0)
+        return 0;
+    const unsigned value = reader.Peek(size);
+    reader.Drop(size);
+    return Extended(value, size);
 }
 
 // Where the k-th coefficient in zigzag order lies in a block in natural order; past the 64th (a damaged block

@@ -1,7 +1,11 @@
-// The progressive AC scans' decoding, each case as jdphuff.c's decode_mcu_AC_first and decode_mcu_AC_refine take
-// it. A damaged code is the library's too: a run of 17 bits that is no code is the symbol 0, and a refinement's
-// new coefficient of a size other than 1 still reads one sign bit; both are counted for the library's warning.
+// The progressive scans' decoding, each case as jdphuff.c's decode_mcu_DC_first, decode_mcu_DC_refine,
+// decode_mcu_AC_first and decode_mcu_AC_refine take it. A damaged code is the library's too: a run of 17 bits that is
+// no code is the symbol 0, and a refinement's new coefficient of a size other than 1 still reads one sign bit; both are
+// counted for the library's warning.
 #include "imaging/progressive_decode.h"
+
+#include <climits>
+#include <cstring>
 
 #include "imaging/huffman_reader.h"
 
@@ -35,7 +39,7 @@ inline std::uint64_t Bit(int place) {
 // The next AC symbol at the reader, its code's bits taken (not its value bits): the zero run and the size.
 template <class R>
 [[gnu::always_inline]] inline void NextSymbol(const Table& table, R& reader, int& run, int& size) {
-    reader.Fill();
+    reader.FillAtOnce();
     const unsigned entry = table.lookup[reader.Peek(kLookupBits)];
     if (entry & kLengthMask) {
         size = static_cast<int>(entry >> kSizeShift & 0xF);
@@ -60,7 +64,7 @@ inline unsigned Take(R& reader, int count) {
 template <class R>
 inline unsigned TakeBit(R& reader) {
     if (reader.bits < 1)
-        reader.Fill();
+        reader.FillAtOnce();
     return Take(reader, 1);
 }
 
@@ -68,7 +72,7 @@ inline unsigned TakeBit(R& reader) {
 template <class R>
 inline void PassBits(R& reader, unsigned count) {
     while (count > 0) {
-        reader.Fill();
+        reader.FillAtOnce();
         const unsigned part = count < 16 ? count : 16;
         reader.Drop(static_cast<int>(part));
         count -= part;
@@ -308,6 +312,46 @@ JDIMENSION DecodeBlocks(const Table& table,
     position.bits.bad_codes += bad;
     position.eob_run = eob_run;
     return column;
+}
+
+std::size_t BytesPerDcMcuAtMost(int blocks) {
+    // A code of up to 17 bits and up to 15 value bits a block, each byte perhaps stuffed; the read-ahead as above.
+    return static_cast<std::size_t>(blocks) * 2 * (32 / 8) + 2 * 8 + 1;
+}
+
+bool DecodeDcMcu(const DcMcu& mcu, int shift, bool refining, Position& position) {
+    if (position.bits.bytes_left < BytesPerDcMcuAtMost(mcu.blocks))
+        return false;
+    ActiveReader reader = ActiveReader::At(position.bits);
+    int last_dc[MAX_COMPS_IN_SCAN];
+    std::memcpy(last_dc, position.bits.last_dc, sizeof last_dc);
+    JCOEF values[D_MAX_BLOCKS_IN_MCU];
+    for (int b = 0; b < mcu.blocks; ++b) {
+        if (refining) {
+            // The next bit of the DC value.
+            const JCOEF bit = static_cast<JCOEF>(1 << shift);
+            values[b] = TakeBit(reader) ? static_cast<JCOEF>(*mcu.coefficient[b] | bit) : *mcu.coefficient[b];
+            continue;
+        }
+        const int difference = huffman_decode::DcDifference(*mcu.table[b], reader);
+        int& prediction = last_dc[mcu.component[b]];
+        if ((prediction >= 0 && difference > INT_MAX - prediction) ||
+            (prediction < 0 && difference < INT_MIN - prediction))
+            return false;
+        prediction += difference;
+        values[b] = static_cast<JCOEF>(static_cast<unsigned>(prediction) << shift);
+    }
+    if (reader.marker)
+        return false;
+    for (int b = 0; b < mcu.blocks; ++b)
+        *mcu.coefficient[b] = values[b];
+    position.bits.bytes_left -= static_cast<std::size_t>(reader.next - position.bits.next);
+    position.bits.next = reader.next;
+    position.bits.buffer = reader.Bottom();
+    position.bits.bits = reader.bits;
+    position.bits.bad_codes += reader.bad;
+    std::memcpy(position.bits.last_dc, last_dc, sizeof last_dc);
+    return true;
 }
 
 }  // namespace progressive_decode

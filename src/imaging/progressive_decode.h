@@ -1,9 +1,10 @@
-// The Huffman decoding of a progressive JPEG's AC scans, faster than the library's (jdphuff.c): huffman_decode's
-// reader and lookup, a run of blocks decoded in one loop with the reader in registers, and a block no sampled
-// pixel needs known only by which of its coefficients are nonzero, all that later scans read of it (a refinement
-// scan reads a correction bit for each of those, and places a new coefficient among the others). Every code is
-// taken as the library takes it, a damaged one too, so that the kept blocks, the nonzero bits, the end-of-band
-// run and the position in the data after each block are the library's.
+// The Huffman decoding of a progressive JPEG's scans, faster than the library's (jdphuff.c): huffman_decode's
+// reader and lookup, a run of an AC scan's blocks decoded in one loop with the reader in registers, and a block
+// no sampled pixel needs known only by its DC coefficient and which of its other coefficients are nonzero, all
+// that later scans read of it (a refinement scan reads a correction bit for each of those, and places a new
+// coefficient among the others). Every code is taken as the library takes it, a damaged one too, so that the kept
+// blocks, the nonzero bits, the DC predictions, the end-of-band run and the position in the data after each block
+// are the library's.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,8 @@ struct Band {
 Band MakeBand(int start, int end, int shift, bool refining);
 
 // Where the reading stands: the bit reading's position (every bad code counted in bad_codes, as the library's
-// progressive decoder warns of each), and the blocks left of the end-of-band run.
+// progressive decoder warns of each; the DC predictions of the scan's components in last_dc), and the blocks left
+// of the end-of-band run.
 struct Position {
     huffman_decode::Position bits;
     unsigned eob_run;
@@ -58,5 +60,24 @@ JDIMENSION DecodeBlocks(const huffman_decode::Table& table,
                         const BlockRow& row,
                         JDIMENSION first,
                         JDIMENSION end);
+
+// The blocks of an MCU of a DC scan, as the library lists them: for each, the scan's component whose DC
+// prediction it continues, that component's DC table (a first scan's), and where its DC coefficient is kept (a
+// kept block's first coefficient, or the DC coefficient kept of a block that is not).
+struct DcMcu {
+    int blocks;
+    int component[D_MAX_BLOCKS_IN_MCU];
+    const huffman_decode::Table* table[D_MAX_BLOCKS_IN_MCU];
+    JCOEF* coefficient[D_MAX_BLOCKS_IN_MCU];
+};
+
+// The bytes an MCU of a DC scan of blocks blocks may read at most.
+std::size_t BytesPerDcMcuAtMost(int blocks);
+
+// Decodes one MCU of a DC scan, as the library's decode_mcu_DC_first (refining false) or decode_mcu_DC_refine
+// would, the value at bit position shift. False, with position and every coefficient unchanged, where fewer than
+// BytesPerDcMcuAtMost bytes are left, its data reaches a marker, or a DC prediction would overflow (which the
+// library refuses): the library's to take.
+bool DecodeDcMcu(const DcMcu& mcu, int shift, bool refining, Position& position);
 
 }  // namespace progressive_decode

@@ -4,13 +4,14 @@
 // The library's own coefficient controller keeps every block of the picture until the last scan is read (55 MB
 // for a 3840 x 2400 4:4:4 photo), and writing and rereading that buffer is much of what such a load costs,
 // faults of its fresh pages first. Here its consume_data is replaced by one that does the same, MCU for MCU and
-// with the same bookkeeping (jdcoefct.c), except that a block no sampled pixel needs is decoded into a scratch
-// block, of which all that is kept is what later scans and the library's block smoothing read: which of its
-// coefficients are nonzero (a refinement scan reads a correction bit for each of those, and a new coefficient's
-// place among the others) and its DC coefficient. The library's own Huffman decoders do the decoding, so they meet
-// every bit as they would. Its decompress_data is replaced too, by one that transforms the kept blocks the
-// sampling needs; where the library chooses its block smoothing instead (a file whose scans leave coefficients
-// unknown), the kept blocks and the others' DC coefficients go back into its own buffer.
+// with the same bookkeeping (jdcoefct.c), except that of a block no sampled pixel needs all that is kept is what
+// later scans and the library's block smoothing read: which of its coefficients are nonzero (a refinement scan
+// reads a correction bit for each of those, and a new coefficient's place among the others) and its DC
+// coefficient. progressive_decode decodes the scans of a progressive Huffman-coded file straight into those; the
+// MCUs it leaves to the library (and every MCU of another file) are decoded by the library's own decoder, an
+// unneeded block into a scratch block of which that much is kept. Its decompress_data is replaced too, by one that
+// transforms the kept blocks the sampling needs; where the library chooses its block smoothing instead (a file whose
+// scans leave coefficients unknown), the kept blocks and the others' DC coefficients go back into its own buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,17 +52,19 @@ struct KeptComponent {
     }
 };
 
-// The progressive AC scan being read, where progressive_decode decodes its blocks in place of the library.
-struct OwnAcScan {
+// The progressive scan being read, where progressive_decode decodes its blocks in place of the library.
+struct OwnScan {
     int scan;     // the input_scan_number it was set up for, 0 before the first
     bool usable;  // progressive_decode takes this scan's blocks
-    huffman_decode::Table table;
-    progressive_decode::Band band;
+    bool dc;      // a DC scan, else an AC one
+    // An AC scan's table, or a DC first scan's of each of its components.
+    huffman_decode::Table table[MAX_COMPS_IN_SCAN];
+    progressive_decode::Band band;  // an AC scan's
 };
 
 struct KeptCoefficients {
     KeptComponent component[MAX_COMPONENTS];
-    OwnAcScan own;
+    OwnScan own;
     JBLOCKROW scratch;                                  // D_MAX_BLOCKS_IN_MCU blocks, zero between MCUs
     JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];                 // the blocks the entropy decoder is given
     int (*library_input)(j_decompress_ptr);             // the controller's own consume_data
@@ -177,18 +180,29 @@ class AlternateScratch {
     int turn_ = 0;
 };
 
-// The scan's OwnAcScan, set up as its first iMCU row is read: null where the library decodes its blocks (a DC
-// scan, arithmetic coding, a table progressive_decode does not take).
-const OwnAcScan* OwnScan(j_decompress_ptr cinfo, KeptCoefficients& kept) {
-    OwnAcScan& own = kept.own;
+// The scan's OwnScan, set up as its first iMCU row is read: null where the library decodes its blocks
+// (arithmetic coding, a table progressive_decode does not take).
+const OwnScan* OwnScanOf(j_decompress_ptr cinfo, KeptCoefficients& kept) {
+    OwnScan& own = kept.own;
     if (own.scan != cinfo->input_scan_number) {
         own.scan = cinfo->input_scan_number;
         own.usable = false;
-        if (cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan == 1 && cinfo->Ss > 0 &&
-            cinfo->Ss <= cinfo->Se && cinfo->Se < DCTSIZE2) {
-            const JHUFF_TBL* const library_table = cinfo->ac_huff_tbl_ptrs[cinfo->cur_comp_info[0]->ac_tbl_no];
-            own.usable = library_table && huffman_decode::Build(*library_table, false, own.table);
-            own.band = progressive_decode::MakeBand(cinfo->Ss, cinfo->Se, cinfo->Al, cinfo->Ah != 0);
+        own.dc = cinfo->Ss == 0;
+        if (cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan >= 1 &&
+            cinfo->comps_in_scan <= MAX_COMPS_IN_SCAN && cinfo->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU) {
+            if (own.dc) {
+                // A refinement reads bits alone, no table.
+                own.usable = true;
+                for (int ci = 0; cinfo->Ah == 0 && ci < cinfo->comps_in_scan; ++ci) {
+                    const JHUFF_TBL* const library_table = cinfo->dc_huff_tbl_ptrs[cinfo->cur_comp_info[ci]->dc_tbl_no];
+                    own.usable =
+                        own.usable && library_table && huffman_decode::Build(*library_table, true, own.table[ci]);
+                }
+            } else if (cinfo->comps_in_scan == 1 && cinfo->Ss <= cinfo->Se && cinfo->Se < DCTSIZE2) {
+                const JHUFF_TBL* const library_table = cinfo->ac_huff_tbl_ptrs[cinfo->cur_comp_info[0]->ac_tbl_no];
+                own.usable = library_table && huffman_decode::Build(*library_table, false, own.table[0]);
+                own.band = progressive_decode::MakeBand(cinfo->Ss, cinfo->Se, cinfo->Al, cinfo->Ah != 0);
+            }
         }
     }
     if (own.usable)
@@ -198,7 +212,7 @@ const OwnAcScan* OwnScan(j_decompress_ptr cinfo, KeptCoefficients& kept) {
 
 // The reading position progressive_decode carries from block to block within one ConsumeKept: taken from the
 // library's progressive decoder and data source before its first block, and handed back before the library's
-// decode_mcu takes a block and before the call returns. Trivially destructible, as library errors longjmp past it.
+// decode_mcu takes an MCU and before the call returns. Trivially destructible, as library errors longjmp past it.
 class LiveProgressivePosition {
   public:
     explicit LiveProgressivePosition(j_decompress_ptr cinfo) : cinfo_(cinfo) {}
@@ -211,6 +225,7 @@ class LiveProgressivePosition {
                               entropy.bitstate.get_buffer,
                               entropy.bitstate.bits_left,
                               {}};
+            std::memcpy(position_.bits.last_dc, entropy.last_dc_val, sizeof position_.bits.last_dc);
             position_.eob_run = entropy.EOBRUN;
             live_ = true;
         }
@@ -221,6 +236,7 @@ class LiveProgressivePosition {
             return;
         ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo_);
         entropy.EOBRUN = position_.eob_run;
+        std::memcpy(entropy.last_dc_val, position_.bits.last_dc, sizeof entropy.last_dc_val);
         HandBackBits(position_.bits, cinfo_, entropy.bitstate);
         live_ = false;
     }
@@ -231,29 +247,50 @@ class LiveProgressivePosition {
     bool live_ = false;
 };
 
-// For ConsumeKeptOfOneComponent: the blocks of row from column on that progressive_decode decodes, up to the
-// next restart marker, and the column of the first block it left to the library (column itself where the
-// library must take the next block: a restart marker is due, the data ran out or reached a marker, or the
-// source's buffer is nearly read).
+// How many MCUs from here progressive_decode may take, at most limit: none where the library must take the next
+// one (the data ran out or reached a marker, a restart marker is due), else up to the next restart marker.
+JDIMENSION OwnMcusAhead(j_decompress_ptr cinfo, JDIMENSION limit) {
+    const ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo);
+    if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
+        return 0;
+    if (cinfo->restart_interval != 0 && limit > entropy.restarts_to_go)
+        return entropy.restarts_to_go;
+    return limit;
+}
+
+// The MCUs progressive_decode took, counted against the restart interval.
+void CountOwnMcus(j_decompress_ptr cinfo, JDIMENSION mcus) {
+    if (cinfo->restart_interval != 0)
+        ProgressiveDecoderOf(cinfo)->restarts_to_go -= mcus;
+}
+
+// For ConsumeKeptOfOneComponent: the blocks of row from column on that progressive_decode decodes, and the column
+// of the first block it left to the library (column itself where the library must take the next block, as
+// OwnMcusAhead says, or the source's buffer is nearly read). row_dc is the row's DC coefficients of the blocks not
+// kept, for a DC scan.
 JDIMENSION DecodeOwnBlocks(j_decompress_ptr cinfo,
-                           const OwnAcScan& own,
+                           const OwnScan& own,
                            const progressive_decode::BlockRow& row,
+                           JCOEF* row_dc,
                            JDIMENSION column,
                            LiveProgressivePosition& live) {
-    ProgressiveHuffmanDecoder& entropy = *ProgressiveDecoderOf(cinfo);
-    if (entropy.pub.insufficient_data || cinfo->unread_marker != 0)
+    const JDIMENSION ahead = OwnMcusAhead(cinfo, cinfo->MCUs_per_row - column);
+    if (ahead == 0)
         return column;
-    JDIMENSION end = cinfo->MCUs_per_row;
-    if (cinfo->restart_interval != 0) {
-        if (entropy.restarts_to_go == 0)
-            return column;
-        if (end - column > entropy.restarts_to_go)
-            end = column + entropy.restarts_to_go;
-    }
     MasterOf(cinfo)->last_good_iMCU_row = cinfo->input_iMCU_row;
-    const JDIMENSION reached = progressive_decode::DecodeBlocks(own.table, own.band, live.Take(), row, column, end);
-    if (cinfo->restart_interval != 0)
-        entropy.restarts_to_go -= reached - column;
+    JDIMENSION reached = column;
+    if (!own.dc) {
+        reached = progressive_decode::DecodeBlocks(own.table[0], own.band, live.Take(), row, column, column + ahead);
+    } else {
+        progressive_decode::DcMcu mcu{1, {0}, {&own.table[0]}, {}};
+        for (; reached < column + ahead; ++reached) {
+            const std::int32_t slot = row.kept ? row.column_slot[reached] : -1;
+            mcu.coefficient[0] = slot >= 0 ? &row.kept[slot][0] : &row_dc[reached];
+            if (!progressive_decode::DecodeDcMcu(mcu, cinfo->Al, cinfo->Ah != 0, live.Take()))
+                break;
+        }
+    }
+    CountOwnMcus(cinfo, reached - column);
     return reached;
 }
 
@@ -265,7 +302,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
     const jpeg_component_info& info = *cinfo->cur_comp_info[0];
     KeptComponent& component = kept.component[info.component_index];
     AlternateScratch scratch(component, KindOfScan(cinfo), kept.scratch);
-    const OwnAcScan* const own = OwnScan(cinfo, kept);
+    const OwnScan* const own = OwnScanOf(cinfo, kept);
     LiveProgressivePosition live(cinfo);
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
     const auto decode_mcu = entropy.decode_mcu;
@@ -279,7 +316,7 @@ bool ConsumeKeptOfOneComponent(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         const progressive_decode::BlockRow own_row{kept_row, component.column_slot, component.nonzero + first_index};
         for (JDIMENSION column = coef.MCU_ctr; column < cinfo->MCUs_per_row; ++column) {
             if (own) {
-                column = DecodeOwnBlocks(cinfo, *own, own_row, column, live);
+                column = DecodeOwnBlocks(cinfo, *own, own_row, component.dc + first_index, column, live);
                 if (column == cinfo->MCUs_per_row)
                     break;
                 live.HandBack();
@@ -310,10 +347,21 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
     auto& entropy = *EntropyOf(cinfo);
     const ScanKind kind = KindOfScan(cinfo);
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
+    // An interleaved scan is a DC one: progressive_decode takes its MCUs where it can.
+    const OwnScan* const own = OwnScanOf(cinfo, kept);
+    LiveProgressivePosition live(cinfo);
+    progressive_decode::DcMcu own_mcu{cinfo->blocks_in_MCU, {}, {}, {}};
+    for (int ci = 0, n = 0; ci < cinfo->comps_in_scan; ++ci) {
+        for (int b = 0; b < cinfo->cur_comp_info[ci]->MCU_blocks; ++b, ++n) {
+            own_mcu.component[n] = ci;
+            own_mcu.table[n] = own ? &own->table[ci] : nullptr;
+        }
+    }
     for (int yoffset = coef.MCU_vert_offset; yoffset < coef.MCU_rows_per_iMCU_row; ++yoffset) {
         for (JDIMENSION mcu_column = coef.MCU_ctr; mcu_column < cinfo->MCUs_per_row; ++mcu_column) {
             // The MCU's blocks as the library lists them: component by component of the scan, each one's
-            // MCU_height rows of MCU_width blocks; the unneeded ones (bit n for block n) in scratch block n.
+            // MCU_height rows of MCU_width blocks; where each one's DC coefficient is kept, and whether it is kept
+            // whole (bit n for block n not).
             unsigned unneeded = 0;
             std::size_t index[D_MAX_BLOCKS_IN_MCU];
             KeptComponent* owner[D_MAX_BLOCKS_IN_MCU];
@@ -330,18 +378,29 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
                             mcu_column * static_cast<JDIMENSION>(info.MCU_width) + static_cast<JDIMENSION>(x);
                         if (JBLOCKROW block = component.Kept(row_slot, component.column_slot[column])) {
                             kept.mcu[n] = block;
+                            own_mcu.coefficient[n] = &block[0][0];
                             continue;
                         }
                         index[n] = component.Index(row, column);
                         owner[n] = &component;
                         unneeded |= 1U << n;
-                        LoadUnneeded(component, index[n], kind, kept.scratch[n]);
-                        kept.mcu[n] = kept.scratch + n;
+                        own_mcu.coefficient[n] = &component.dc[index[n]];
                     }
                 }
             }
             if (!entropy.insufficient_data)
                 master.last_good_iMCU_row = imcu_row;
+            if (own && OwnMcusAhead(cinfo, 1) == 1 &&
+                progressive_decode::DecodeDcMcu(own_mcu, cinfo->Al, cinfo->Ah != 0, live.Take())) {
+                CountOwnMcus(cinfo, 1);
+                continue;
+            }
+            live.HandBack();
+            for (unsigned left = unneeded; left; left &= left - 1) {
+                const int b = __builtin_ctz(left);
+                LoadUnneeded(*owner[b], index[b], kind, kept.scratch[b]);
+                kept.mcu[b] = kept.scratch + b;
+            }
             const bool decoded = (*entropy.decode_mcu)(cinfo, kept.mcu) != FALSE;
             for (int b = 0; unneeded; ++b, unneeded >>= 1) {
                 if (unneeded & 1U)
@@ -355,6 +414,7 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
         }
         coef.MCU_ctr = 0;
     }
+    live.HandBack();
     return true;
 }
 

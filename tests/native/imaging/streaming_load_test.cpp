@@ -408,6 +408,38 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOnTheLargePhotos) {
     }
 }
 
+TEST(StreamingLoad, RefusesADcValueOutOfRangeAsTheDesktopLoadDoes) {
+    // A grey progressive photo of one DC scan whose every block adds the largest difference, 32767: the DC value
+    // leaves the range of an int after 65539 blocks, which the library refuses, so must the streaming load, whose
+    // own decoding of the scan hands that MCU to the library.
+    constexpr int kWidth = 2048;
+    constexpr int kHeight = 2056;  // 256 x 257 blocks
+    std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    bytes.insert(bytes.end(), 64, 1);
+    const std::vector<std::uint8_t> frame = {0xFF,        0xC2,          0x00, 0x0B, 0x08, kHeight >> 8, kHeight & 0xFF,
+                                             kWidth >> 8, kWidth & 0xFF, 0x01, 0x01, 0x11, 0x00};
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    // One DC code, "0", of size 15.
+    const std::vector<std::uint8_t> table = {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0,
+                                             0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 15};
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    const std::vector<std::uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
+    bytes.insert(bytes.end(), scan.begin(), scan.end());
+    // Each block "0" and fifteen ones, 0x7F 0xFF, the 0xFF stuffed.
+    for (int block = 0; block < kWidth / 8 * (kHeight / 8); ++block)
+        bytes.insert(bytes.end(), {0x7F, 0xFF, 0x00});
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    TempFolder folder;
+    const std::string path = folder.File("photo.jpg");
+    testing_support::WriteBytes(path, bytes);
+    const Outcome desktop = DesktopOutcome(path);
+    const Outcome fitted = FittedOutcome(path, false);
+    EXPECT_FALSE(desktop.loaded);
+    EXPECT_FALSE(fitted.loaded);
+    EXPECT_EQ(fitted.messages, desktop.messages);
+    EXPECT_FALSE(desktop.messages.empty());
+}
+
 TEST(StreamingLoad, FailsAsTheDesktopLoadDoes) {
     TempFolder folder;
     const std::string path = folder.File("photo.jpg");

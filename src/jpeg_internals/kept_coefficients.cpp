@@ -347,7 +347,7 @@ bool ConsumeKeptInterleaved(j_decompress_ptr cinfo, KeptCoefficients& kept) {
     auto& entropy = *EntropyOf(cinfo);
     const ScanKind kind = KindOfScan(cinfo);
     const JDIMENSION imcu_row = cinfo->input_iMCU_row;
-    // An interleaved scan is a DC one: progressive_decode takes its MCUs where it can.
+    // In a progressive file an interleaved scan is a DC one: progressive_decode takes its MCUs where it can.
     const OwnScan* const own = OwnScanOf(cinfo, kept);
     LiveProgressivePosition live(cinfo);
     progressive_decode::DcMcu own_mcu{cinfo->blocks_in_MCU, {}, {}, {}};

@@ -438,7 +438,7 @@ bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo) {
     return state.huffman_layout != nullptr;
 }
 
-bool DecodedAcScansWithProgressiveDecode(j_decompress_ptr cinfo) {
+bool DecodedScansWithProgressiveDecode(j_decompress_ptr cinfo) {
     const State* const state = cinfo->client_data ? StateOf(cinfo) : nullptr;
     return state && state->progressive_decode_used;
 }
@@ -568,7 +568,7 @@ bool DecodesWithHuffmanDecode(j_decompress_ptr) {
     return false;
 }
 
-bool DecodedAcScansWithProgressiveDecode(j_decompress_ptr) {
+bool DecodedScansWithProgressiveDecode(j_decompress_ptr) {
     return false;
 }
 

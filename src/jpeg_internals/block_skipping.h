@@ -48,8 +48,8 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const sampled_decode::
 // library's Huffman decoder.
 bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo);
 
-// Whether ReadAllScans had the blocks of at least one of the file's progressive AC scans decoded by
+// Whether ReadAllScans had the blocks of at least one of the file's progressive scans decoded by
 // progressive_decode, standing in for the library's progressive Huffman decoder.
-bool DecodedAcScansWithProgressiveDecode(j_decompress_ptr cinfo);
+bool DecodedScansWithProgressiveDecode(j_decompress_ptr cinfo);
 
 }  // namespace jpeg_internals

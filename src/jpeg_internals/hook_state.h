@@ -57,7 +57,7 @@ struct State {
     huffman_decode::McuLayout* huffman_layout;
     // A file of several scans read by ReadAllScans: the coefficients it keeps; null where the library keeps them.
     KeptCoefficients* kept;
-    // Of those scans, progressive_decode decoded the blocks of at least one AC scan.
+    // Of those scans, progressive_decode decoded the blocks of at least one.
     bool progressive_decode_used;
 };
 

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& file,
     if (huffman_decode)
         *huffman_decode = jpeg_internals::DecodesWithHuffmanDecode(&cinfo);
     if (progressive_decode)
-        *progressive_decode = jpeg_internals::DecodedAcScansWithProgressiveDecode(&cinfo);
+        *progressive_decode = jpeg_internals::DecodedScansWithProgressiveDecode(&cinfo);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * side;
@@ -111,7 +111,7 @@ TEST(SampledDecode, TheInverseDctHookIsTakenOnThisLibrary) {
         bool progressive_decode;
     };
     // A single scan is decoded by huffman_decode, past its unneeded blocks; of a file of several scans only the
-    // needed blocks are kept, the AC scans decoded by progressive_decode. When its scans stop before all its
+    // needed blocks are kept, the scans decoded by progressive_decode. When its scans stop before all its
     // coefficients are known, the library's block smoothing reads the blocks around each, which get back into its
     // buffer, and only their inverse DCT is left out.
     const Case cases[] = {

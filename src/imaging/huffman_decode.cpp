@@ -170,8 +170,10 @@ std::size_t SkipMcus(const McuLayout& layout, Position& position, std::size_t co
                     static_cast<int>(static_cast<unsigned>(last_dc[component]) + static_cast<unsigned>(difference));
             PassAcCoefficients(*layout.ac[b], reader);
         }
-        if (reader.marker)
+        if (reader.marker) {
+            position.fill_bytes = position.fill_bytes || reader.fill_bytes;
             break;
+        }
         if (reader.bad && bytes_left < position.warn_below)
             position.bad_codes += reader.bad;
         bytes_left -= static_cast<std::size_t>(reader.next - start);
@@ -218,8 +220,10 @@ template <bool all_stored>
             PassAcCoefficients(*layout.ac[b], reader);
         }
     }
-    if (reader.marker)
+    if (reader.marker) {
+        position.fill_bytes = position.fill_bytes || reader.fill_bytes;
         return false;
+    }
     if (reader.bad && position.bytes_left < position.warn_below)
         position.bad_codes += reader.bad;
     position.bytes_left -= static_cast<std::size_t>(reader.next - position.next);

@@ -52,6 +52,7 @@ struct Position {
     int last_dc[MAX_COMPS_IN_SCAN];
     std::size_t warn_below = 0;
     unsigned bad_codes = 0;
+    bool fill_bytes = false;  // an MCU was given up at 0xFF 0xFF (fill bytes) in the data
 };
 
 // The warn_below of the library's own decoder (jdhuff.c): the slow path for every MCU with restart markers, else

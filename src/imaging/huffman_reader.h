@@ -36,6 +36,9 @@ struct Reader {
     int bits;
     bool marker;       // the data reached a marker: what was read since the MCU began does not count
     unsigned bad = 0;  // the runs of 17 bits that were no code, taken as the symbol 0
+    // The "marker" was 0xFF 0xFF: fill bytes, which the library's slow path reads as one data byte 0xFF and its
+    // fast path as a marker.
+    bool fill_bytes = false;
 
     // Four more bytes, unless there are kBitsBeforeCode bits already. At a marker, zero bits and no advance.
     void Fill() {
@@ -57,6 +60,7 @@ struct Reader {
             for (int i = 0; i < 4; ++i) {
                 unsigned byte = *next;
                 if (byte == 0xFF && next[1] != 0) {
+                    fill_bytes = fill_bytes || next[1] == 0xFF;
                     marker = true;
                     byte = 0;
                 } else {
@@ -108,8 +112,9 @@ struct NarrowReader {
     const JOCTET* next;
     std::uint32_t buffer;  // bits unread bits from the top, zeros below
     int bits;
-    bool marker;       // as Reader's
-    unsigned bad = 0;  // as Reader's
+    bool marker;              // as Reader's
+    unsigned bad = 0;         // as Reader's
+    bool fill_bytes = false;  // as Reader's
 
     // Bytes until there are kBitsAfterFill bits. At a marker, zero bits and no advance.
     void Fill() {
@@ -120,6 +125,7 @@ struct NarrowReader {
             } else if (next[1] == 0) {
                 next += 2;
             } else {
+                fill_bytes = fill_bytes || next[1] == 0xFF;
                 marker = true;
                 byte = 0;
             }

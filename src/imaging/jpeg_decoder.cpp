@@ -49,6 +49,12 @@ struct FileSource {
 void PresentLibraryMessage(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX] = {};
     (*cinfo->err->format_message)(cinfo, text);
+    HeldMessages& held = reinterpret_cast<Decoder*>(cinfo)->held;
+    if (held.holding) {
+        if (held.count < kMostHeldMessages)
+            std::memcpy(held.text[held.count++], text, sizeof text);
+        return;
+    }
     platform::ShowErrorMessage(text, kLibraryCaption);
 }
 
@@ -203,6 +209,8 @@ void PrepareDecoder(Decoder& decoder) {
     decoder.error.pub.last_addon_message = kLastAddedMessage;
     decoder.exif_read = false;
     decoder.orientation = exif::Orientation::Upright;
+    decoder.held.holding = false;
+    decoder.held.count = 0;
 }
 
 bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
@@ -215,6 +223,16 @@ bool ReadHeader(Decoder& decoder, platform::FileHandle file) {
     jpeg_read_header(&decoder.cinfo, TRUE);
     CheckPictureSize(&decoder.cinfo);
     return true;
+}
+
+void HoldMessages(Decoder& decoder) {
+    decoder.held.holding = true;
+}
+
+void ShowHeldMessages(Decoder& decoder) {
+    for (int i = 0; i < decoder.held.count; ++i)
+        platform::ShowErrorMessage(decoder.held.text[i], kLibraryCaption);
+    decoder.held.count = 0;
 }
 
 }  // namespace jpeg_decoder

@@ -19,14 +19,24 @@ struct ErrorManager {
     std::jmp_buf recovery;  // where error_exit goes instead of returning into the library
 };
 
+// The library's messages of a decode held back to be shown at its end, or dropped (HoldMessages).
+constexpr int kMostHeldMessages = 4;  // the library shows its first warning and an error, no more
+struct HeldMessages {
+    bool holding;
+    int count;
+    char text[kMostHeldMessages][JMSG_LENGTH_MAX];
+};
+
 // Everything the library touches during one decode, with no destructors, so a longjmp may leave it anywhere. The
-// decompressor comes first: the Exif reader finds the Decoder from the cinfo the library hands it.
+// decompressor comes first: the Exif reader and the message presenter find the Decoder from the cinfo the library
+// hands them.
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager error;
     jpeg_progress_mgr progress;
     bool exif_read;                 // the first Exif segment has been read; later ones are skipped
     exif::Orientation orientation;  // what that segment's Orientation says, Upright without one
+    HeldMessages held;
 };
 
 // Destroys the decompression object on every way out of a load.
@@ -50,5 +60,9 @@ void PrepareDecoder(Decoder& decoder);
 // the header, Exif Orientation included, and refuses a picture above kLargestJpegPixels. False after a library
 // error (already shown), with the decompressor still to be destroyed (DecoderCleanup does that).
 bool ReadHeader(Decoder& decoder, platform::FileHandle file);
+
+// From here on the library's messages wait in decoder.held; ShowHeldMessages shows them, in order.
+void HoldMessages(Decoder& decoder);
+void ShowHeldMessages(Decoder& decoder);
 
 }  // namespace jpeg_decoder

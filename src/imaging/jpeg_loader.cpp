@@ -119,7 +119,12 @@ void SampleRow(const JSAMPLE* in, const sampled_decode::Sampling& sampling, std:
 
 // Decodes the stored rows the sampling names, each into every line of the colour picture that shows it, and skips
 // the others.
-bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colour, exif::Orientation orientation) {
+bool DecodeSampledRows(Decoder& decoder,
+                       JSAMPLE* row_buffer,
+                       CRasterImage& colour,
+                       exif::Orientation orientation,
+                       bool own_huffman,
+                       bool& met_fill_bytes) {
     if (setjmp(decoder.error.recovery))
         return false;
     jpeg_decompress_struct& cinfo = decoder.cinfo;
@@ -140,7 +145,14 @@ bool DecodeSampledRows(Decoder& decoder, JSAMPLE* row_buffer, CRasterImage& colo
     if (buffered && !jpeg_internals::ReadAllScans(&cinfo, sampling))
         return false;
     jpeg_internals::SkipUnsampledBlocks(&cinfo, sampling);
+    // Where huffman_decode stands in for the library, fill bytes inside the image data make the library's own
+    // output depend on its buffer's filling (jpeg_internals::LeaveHuffmanDecodingToTheLibrary): the hooks look for
+    // them, and where they are met the photo is read again without it.
+    if (!own_huffman)
+        jpeg_internals::LeaveHuffmanDecodingToTheLibrary(&cinfo);
     const auto finish = [&] {
+        // Asked before the library frees the hooks' state with the image.
+        met_fill_bytes = jpeg_internals::MetFillBytes(&cinfo);
         if (buffered)
             jpeg_finish_output(&cinfo);
         jpeg_finish_decompress(&cinfo);
@@ -193,6 +205,74 @@ constexpr JDIMENSION kLargestSide = 32767;  // a raster's sides are 16-bit signe
 
 }  // namespace
 
+namespace {
+
+// One reading of the photo for LoadJpegFitted, with huffman_decode where own_huffman. Where fill bytes turn up in
+// the image data of such a reading, its messages are dropped and read_again is set: the photo must be read again
+// without it. Every other reading shows its messages.
+FittedLoad LoadFittedOnce(platform::FileHandle file,
+                          CRasterImage& colour,
+                          std::int32_t& width,
+                          std::int32_t& height,
+                          bool* warned,
+                          Rotation rotation,
+                          handheld::Fit fit,
+                          bool own_huffman,
+                          bool& read_again) {
+    read_again = false;
+    if (warned)
+        *warned = false;
+    Decoder decoder{};
+    PrepareDecoder(decoder);
+    DecoderCleanup cleanup(decoder);
+    HoldMessages(decoder);
+    bool met_fill_bytes = false;
+    const auto load = [&]() -> FittedLoad {
+        if (!ReadHeader(decoder, file))
+            return FittedLoad::Unreadable;
+        // The same refusals as LoadJpeg, so that both loads fail on the same files.
+        if (decoder.cinfo.image_width > kLargestSide || decoder.cinfo.image_height > kLargestSide)
+            return FittedLoad::Unreadable;
+        const exif::Orientation orientation =
+            rotation == Rotation::Upright ? decoder.orientation : exif::Orientation::Upright;
+        const bool swapped = exif::SwapsSides(orientation);
+        width = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_height : decoder.cinfo.image_width);
+        height = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_width : decoder.cinfo.image_height);
+        const int components = decoder.cinfo.num_components;
+        if (components != 1 && components != 3)
+            return FittedLoad::Unreadable;
+
+        const handheld::FittedSize size = handheld::FitSizeFor(fit, width, height);
+        if (size.width > static_cast<std::int32_t>(kLargestSide) ||
+            size.height > static_cast<std::int32_t>(kLargestSide) ||
+            !colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32)) {
+            colour.Release();
+            return FittedLoad::CannotFit;
+        }
+        CMemoryBlock row_buffer(4 * decoder.cinfo.image_width);
+        if (!row_buffer.IsAllocated()) {
+            colour.Release();
+            return FittedLoad::CannotFit;
+        }
+        if (!DecodeSampledRows(decoder, row_buffer.Lock(), colour, orientation, own_huffman, met_fill_bytes)) {
+            colour.Release();
+            return FittedLoad::Unreadable;
+        }
+        if (warned)
+            *warned = decoder.error.pub.num_warnings > 0;
+        return FittedLoad::Loaded;
+    };
+    const FittedLoad result = load();
+    // A decode that ended in a library error has its state still: the image is freed only by a finished decode.
+    read_again = own_huffman && (met_fill_bytes || (result == FittedLoad::Unreadable && decoder.cinfo.src &&
+                                                    jpeg_internals::MetFillBytes(&decoder.cinfo)));
+    if (!read_again)
+        ShowHeldMessages(decoder);
+    return result;
+}
+
+}  // namespace
+
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,
                           std::int32_t& width,
@@ -200,44 +280,15 @@ FittedLoad LoadJpegFitted(platform::FileHandle file,
                           bool* warned,
                           Rotation rotation,
                           handheld::Fit fit) {
-    if (warned)
-        *warned = false;
-    Decoder decoder{};
-    PrepareDecoder(decoder);
-    DecoderCleanup cleanup(decoder);
-
-    if (!ReadHeader(decoder, file))
-        return FittedLoad::Unreadable;
-    // The same refusals as LoadJpeg, so that both loads fail on the same files.
-    if (decoder.cinfo.image_width > kLargestSide || decoder.cinfo.image_height > kLargestSide)
-        return FittedLoad::Unreadable;
-    const exif::Orientation orientation =
-        rotation == Rotation::Upright ? decoder.orientation : exif::Orientation::Upright;
-    const bool swapped = exif::SwapsSides(orientation);
-    width = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_height : decoder.cinfo.image_width);
-    height = static_cast<std::int32_t>(swapped ? decoder.cinfo.image_width : decoder.cinfo.image_height);
-    const int components = decoder.cinfo.num_components;
-    if (components != 1 && components != 3)
-        return FittedLoad::Unreadable;
-
-    const handheld::FittedSize size = handheld::FitSizeFor(fit, width, height);
-    if (size.width > static_cast<std::int32_t>(kLargestSide) || size.height > static_cast<std::int32_t>(kLargestSide) ||
-        !colour.Create(static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 32)) {
-        colour.Release();
-        return FittedLoad::CannotFit;
-    }
-    CMemoryBlock row_buffer(4 * decoder.cinfo.image_width);
-    if (!row_buffer.IsAllocated()) {
-        colour.Release();
-        return FittedLoad::CannotFit;
-    }
-    if (!DecodeSampledRows(decoder, row_buffer.Lock(), colour, orientation)) {
+    bool read_again = false;
+    const FittedLoad load = LoadFittedOnce(file, colour, width, height, warned, rotation, fit, true, read_again);
+    if (!read_again)
+        return load;
+    if (!platform::SeekFile(file, 0)) {
         colour.Release();
         return FittedLoad::Unreadable;
     }
-    if (warned)
-        *warned = decoder.error.pub.num_warnings > 0;
-    return FittedLoad::Loaded;
+    return LoadFittedOnce(file, colour, width, height, warned, rotation, fit, false, read_again);
 }
 
 bool LoadJpeg(platform::FileHandle file, CRasterImage& raster, bool* warned) {

@@ -55,7 +55,9 @@ enum class FittedLoad {
 // picture's samples fall, so it decodes no more. width and height receive the photo's size once its header is
 // read, upright as it is fitted. The data after the last sampled row is read up to the end of the image as
 // LoadJpeg reads it, so that both loads take and refuse the same files, and the library's messages go where
-// LoadJpeg's go and warn where LoadJpeg warns; warned, when given, tells what it tells for LoadJpeg.
+// LoadJpeg's go (once the load has ended) and warn where LoadJpeg warns; warned, when given, tells what it tells
+// for LoadJpeg. file is read from its start; a photo whose image data holds fill bytes (0xFF 0xFF, a damaged
+// file) is read again from there, so file must be a file that can be sought.
 // With handheld::Fit::Whole the colour picture is made at handheld::WholeSize instead, sampled the same way.
 FittedLoad LoadJpegFitted(platform::FileHandle file,
                           CRasterImage& colour,

@@ -147,6 +147,32 @@ huffman_decode::Position PositionOf(j_decompress_ptr cinfo) {
 // The reading position huffman_decode carries from MCU to MCU within DecompressSampledBlocks: taken from the
 // library's decoder and data source before its first MCU, and handed back before anything of the library reads
 // them again (its decode_mcu, the return to it), so that in between no MCU pays for the hand-over.
+// For a decoder that watches for fill bytes: looks at the next reach bytes of the source's buffer (those the
+// library may read next) for 0xFF 0xFF, each byte of a buffer once.
+void LookForFillBytes(j_decompress_ptr cinfo, State& all, std::size_t reach) {
+    if (!all.watch_fill_bytes || all.fill_bytes)
+        return;
+    const jpeg_source_mgr& source = *cinfo->src;
+    const JOCTET* const next = source.next_input_byte;
+    // The buffer only ever moves forward until the source fills it again from its start.
+    if (!all.looked_to || next < all.looked_from)
+        all.looked_to = next;
+    all.looked_from = next;
+    const JOCTET* const end = next + (source.bytes_in_buffer < reach ? source.bytes_in_buffer : reach);
+    const JOCTET* at = all.looked_to > next ? all.looked_to : next;
+    for (; at + 1 < end; ++at) {
+        if (at[0] == 0xFF && at[1] == 0xFF) {
+            all.fill_bytes = true;
+            return;
+        }
+    }
+    if (at > all.looked_to)
+        all.looked_to = at;
+}
+
+// How far past huffman_decode's reading the library's own reading may reach: its bit buffer's 64 bits.
+constexpr std::size_t kLibraryReadAhead = 8 + 1;
+
 class LivePosition {
   public:
     explicit LivePosition(j_decompress_ptr cinfo) : cinfo_(cinfo) {}
@@ -157,9 +183,14 @@ class LivePosition {
         }
         return position_;
     }
+    // Also notes fill bytes huffman_decode met, and looks for them where the library reads on.
     void HandBack() {
-        if (live_)
+        if (live_) {
             jpeg_internals::HandBack(position_, cinfo_);
+            State& all = *StateOf(cinfo_);
+            all.fill_bytes = all.fill_bytes || position_.fill_bytes;
+            LookForFillBytes(cinfo_, all, kLibraryReadAhead);
+        }
         live_ = false;
     }
 
@@ -313,6 +344,9 @@ int DecompressSampledBlocks(j_decompress_ptr cinfo, JSAMPIMAGE output_buf) {
             bool ac_known = needed && DecodeKeptMcu(cinfo, all, needed, ac, live);
             if (!ac_known) {
                 live.HandBack();
+                // The library's fast path stores what it decodes before it may give up at fill bytes.
+                if (needed && all.huffman_layout)
+                    LookForFillBytes(cinfo, all, huffman_decode::BytesPerMcuAtMost(*all.huffman_layout));
                 if (!(*entropy.decode_mcu)(cinfo, needed ? all.mcu_blocks : nullptr)) {
                     coef.MCU_vert_offset = yoffset;
                     coef.MCU_ctr = mcu_column;
@@ -438,6 +472,19 @@ bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo) {
     return state.huffman_layout != nullptr;
 }
 
+void LeaveHuffmanDecodingToTheLibrary(j_decompress_ptr cinfo) {
+    const auto* coef = CoefficientsOf(cinfo);
+    if (cinfo->client_data && coef && coef->decompress_data == DecompressSampledBlocks) {
+        StateOf(cinfo)->huffman_layout = nullptr;
+        StateOf(cinfo)->watch_fill_bytes = false;
+    }
+}
+
+bool MetFillBytes(j_decompress_ptr cinfo) {
+    const auto* coef = CoefficientsOf(cinfo);
+    return cinfo->client_data && coef && coef->decompress_data == DecompressSampledBlocks && StateOf(cinfo)->fill_bytes;
+}
+
 bool DecodedScansWithProgressiveDecode(j_decompress_ptr cinfo) {
     const State* const state = cinfo->client_data ? StateOf(cinfo) : nullptr;
     return state && state->progressive_decode_used;
@@ -542,6 +589,7 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const Sampling& sampli
         master->first_iMCU_col == 0 && master->last_iMCU_col == cinfo->MCUs_per_row - 1 &&
         MapMcuBlocks(cinfo, *state)) {
         state->huffman_layout = PrepareHuffmanDecode(cinfo);
+        state->watch_fill_bytes = state->huffman_layout && cinfo->restart_interval == 0;
         coef->decompress_data = DecompressSampledBlocks;
         return BlockSkipping::Decode;
     }
@@ -565,6 +613,12 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr, const sampled_decode::Sampli
 }
 
 bool DecodesWithHuffmanDecode(j_decompress_ptr) {
+    return false;
+}
+
+void LeaveHuffmanDecodingToTheLibrary(j_decompress_ptr) {}
+
+bool MetFillBytes(j_decompress_ptr) {
     return false;
 }
 

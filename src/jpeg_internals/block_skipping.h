@@ -48,6 +48,18 @@ BlockSkipping SkipUnsampledBlocks(j_decompress_ptr cinfo, const sampled_decode::
 // library's Huffman decoder.
 bool DecodesWithHuffmanDecode(j_decompress_ptr cinfo);
 
+// After SkipUnsampledBlocks took the decoder for Decode, before the first row: the library's own Huffman decoder
+// decodes every MCU, huffman_decode none. Its fast path, meeting 0xFF 0xFF inside the image data (which its
+// slow path reads as one data byte), abandons the MCU it is in and decodes it again without clearing what it
+// stored: which MCU that is depends on how far it has filled its bit buffer, which only its own decoding of every
+// MCU before reproduces.
+void LeaveHuffmanDecodingToTheLibrary(j_decompress_ptr cinfo);
+
+// Whether a decoder SkipUnsampledBlocks took for Decode, with huffman_decode standing in for the library's fast
+// path, met fill bytes where the library's own reading of them could differ from its full decode's: the photo is
+// then to be read again after LeaveHuffmanDecodingToTheLibrary. Asked once the rows are read.
+bool MetFillBytes(j_decompress_ptr cinfo);
+
 // Whether ReadAllScans had the blocks of at least one of the file's progressive scans decoded by
 // progressive_decode, standing in for the library's progressive Huffman decoder.
 bool DecodedScansWithProgressiveDecode(j_decompress_ptr cinfo);

@@ -59,6 +59,13 @@ struct State {
     KeptCoefficients* kept;
     // Of those scans, progressive_decode decoded the blocks of at least one.
     bool progressive_decode_used;
+    // Where huffman_decode stands in for the library's fast path (no restart markers): whether fill bytes, 0xFF
+    // 0xFF, were met in the data it read or within reach of the library's (LeaveHuffmanDecodingToTheLibrary), and
+    // how far the source's present buffer has been looked at, from where.
+    bool watch_fill_bytes;
+    bool fill_bytes;
+    const JOCTET* looked_from;
+    const JOCTET* looked_to;
 };
 
 inline void Fill(JSAMPARRAY output, JDIMENSION output_column, int sample) {

@@ -159,7 +159,8 @@ TEST(StreamingLoad, GivesTheDesktopPicturesOfDamagedPhotosFoundByFuzzing) {
     // progressive-band-past-its-end.jpg: a grey progressive photo with a restart marker every row whose damaged
     // refinement scans run past the end of their band, putting a new coefficient on the last, nonzero one, and
     // reach a marker inside a block; the block is given up and decoded again by the library, which must find it
-    // as it was.
+    // as it was. fill-bytes-in-the-data.jpg: a grey baseline photo with 0xFF 0xFF 0x00 inside its data, which the
+    // library's fast path takes for a marker and its slow path for one byte 0xFF.
     int photos = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TAVIREL_DAMAGED_DIR)) {
         SCOPED_TRACE(entry.path().filename().string());
